@@ -1,7 +1,7 @@
 #include "engine/core/Log.h"
 
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -33,9 +33,12 @@ struct Logger {
         stderrLogger->set_level(spdlog::level::trace);
         if (const char* env = std::getenv("SPROUT_LOG_LEVEL")) {
             std::string_view v = env;
-            if (v == "debug") level = static_cast<int>(Level::Debug);
-            if (v == "warning") level = static_cast<int>(Level::Warning);
-            if (v == "error") level = static_cast<int>(Level::Error);
+            if (v == "debug")
+                level = static_cast<int>(Level::Debug);
+            if (v == "warning")
+                level = static_cast<int>(Level::Warning);
+            if (v == "error")
+                level = static_cast<int>(Level::Error);
         }
     }
 };
@@ -47,10 +50,14 @@ Logger& Instance() {
 
 spdlog::level::level_enum ToSpd(Level level) {
     switch (level) {
-        case Level::Debug: return spdlog::level::debug;
-        case Level::Info: return spdlog::level::info;
-        case Level::Warning: return spdlog::level::warn;
-        case Level::Error: return spdlog::level::err;
+        case Level::Debug:
+            return spdlog::level::debug;
+        case Level::Info:
+            return spdlog::level::info;
+        case Level::Warning:
+            return spdlog::level::warn;
+        case Level::Error:
+            return spdlog::level::err;
     }
     return spdlog::level::info;
 }
@@ -68,8 +75,12 @@ std::string MaskLocked(const Logger& logger, std::string_view line) {
 
 }  // namespace
 
-void SetLevel(Level level) { Instance().level = static_cast<int>(level); }
-Level GetLevel() { return static_cast<Level>(Instance().level.load()); }
+void SetLevel(Level level) {
+    Instance().level = static_cast<int>(level);
+}
+Level GetLevel() {
+    return static_cast<Level>(Instance().level.load());
+}
 
 bool SetFile(const std::filesystem::path& path) {
     auto& logger = Instance();
@@ -89,7 +100,8 @@ bool SetFile(const std::filesystem::path& path) {
 }
 
 void RegisterSecret(std::string_view secret) {
-    if (secret.empty()) return;
+    if (secret.empty())
+        return;
     auto& logger = Instance();
     std::lock_guard lock(logger.mutex);
     if (std::find(logger.secrets.begin(), logger.secrets.end(), secret) == logger.secrets.end()) {
@@ -121,9 +133,12 @@ void Write(Level level, std::string_view rawLine) {
             it = logger.captures.erase(it);
         }
     }
-    if (static_cast<int>(level) < logger.level.load()) return;
-    if (!quiet) logger.stderrLogger->log(ToSpd(level), line);
-    if (logger.fileLogger) logger.fileLogger->log(ToSpd(level), line);
+    if (static_cast<int>(level) < logger.level.load())
+        return;
+    if (!quiet)
+        logger.stderrLogger->log(ToSpd(level), line);
+    if (logger.fileLogger)
+        logger.fileLogger->log(ToSpd(level), line);
 }
 
 ScopedLogCapture::ScopedLogCapture(bool quiet) : state_(std::make_shared<State>()) {
@@ -144,7 +159,9 @@ std::vector<CapturedLine> ScopedLogCapture::Lines() const {
     return state_->lines;
 }
 
-bool ScopedLogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool ScopedLogCapture::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 size_t ScopedLogCapture::Count(std::string_view fragment) const {
     std::lock_guard lock(state_->mutex);

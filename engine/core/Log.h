@@ -37,11 +37,13 @@ std::string Mask(std::string_view line);
 
 template <class... Args>
 void Debug(fmt::format_string<Args...> format, Args&&... args) {
-    if (GetLevel() <= Level::Debug) Write(Level::Debug, fmt::format(format, std::forward<Args>(args)...));
+    if (GetLevel() <= Level::Debug)
+        Write(Level::Debug, fmt::format(format, std::forward<Args>(args)...));
 }
 template <class... Args>
 void Info(fmt::format_string<Args...> format, Args&&... args) {
-    if (GetLevel() <= Level::Info) Write(Level::Info, fmt::format(format, std::forward<Args>(args)...));
+    if (GetLevel() <= Level::Info)
+        Write(Level::Info, fmt::format(format, std::forward<Args>(args)...));
 }
 template <class... Args>
 void Warning(fmt::format_string<Args...> format, Args&&... args) {
@@ -60,7 +62,7 @@ struct CapturedLine {
 // Records every line written while it lives (all levels, after masking). With `quiet`, the lines
 // are not also written to stderr: for tests of paths that are expected to fail.
 class ScopedLogCapture {
-public:
+  public:
     explicit ScopedLogCapture(bool quiet = true);
     ~ScopedLogCapture();
     ScopedLogCapture(const ScopedLogCapture&) = delete;
@@ -71,8 +73,9 @@ public:
     size_t Count(std::string_view fragment) const;
     void Clear();
 
-private:
     struct State;
+
+  private:
     std::shared_ptr<State> state_;
 };
 
