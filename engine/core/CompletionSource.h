@@ -50,24 +50,23 @@ class CompletionSource {
         return true;
     }
 
-    auto Wait() const {
-        struct Awaiter {
-            std::shared_ptr<State> state;
-            bool await_ready() const noexcept { return state->Completed(); }
-            template <detail::TaskPromise P>
-            void await_suspend(std::coroutine_handle<P> h) {
-                state->waiters.push_back(detail::Park(h));
-            }
-            decltype(auto) await_resume() const {
-                if (state->exception)
-                    std::rethrow_exception(state->exception);
-                if constexpr (!std::is_void_v<T>)
-                    return T(*state->value);
-            }
-        };
-        return Awaiter{state_};
-    }
-    auto operator co_await() const { return Wait(); }
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->Completed(); }
+        template <detail::TaskPromise P>
+        void await_suspend(std::coroutine_handle<P> h) {
+            state->waiters.push_back(detail::Park(h));
+        }
+        T await_resume() const {
+            if (state->exception)
+                std::rethrow_exception(state->exception);
+            if constexpr (!std::is_void_v<T>)
+                return T(*state->value);
+        }
+    };
+
+    Awaiter Wait() const { return Awaiter{state_}; }
+    Awaiter operator co_await() const { return Wait(); }
 
   private:
     void Wake() {
