@@ -1,0 +1,13 @@
+#include "engine/ui/RawImage.h"
+
+namespace engine::ui {
+
+std::unique_ptr<Component> RawImage::CloneFor(Node& owner, const NodeRemap&) const {
+    auto copy = std::make_unique<RawImage>(owner);
+    CopyBaseTo(*copy);
+    copy->texture = texture;
+    copy->color = color;
+    return copy;
+}
+
+}  // namespace engine::ui
