@@ -1,0 +1,80 @@
+#include "apps/sprout/Runner.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Log.h"
+
+namespace sprout {
+
+namespace {
+
+constexpr std::chrono::nanoseconds kFrame{1'000'000'000 / 60};
+
+sigset_t StopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+}  // namespace
+
+sigset_t Runner::BlockStopSignals() {
+    sigset_t block = StopSignalSet();
+    sigaddset(&block, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &block, &previous);
+    return previous;
+}
+
+Runner::Runner(engine::Settings settings, std::shared_ptr<std::istream> input, std::ostream& output)
+    : previousMask_(BlockStopSignals()),
+      stopSignals_(StopSignalSet()),
+      settings_(std::move(settings)),
+      loop_(clock_),
+      bridge_(loop_, std::move(input), output) {
+    if (auto logFile = settings_.GetString("logFile"); !logFile.empty())
+        engine::log::SetFile(logFile);
+    bridge_.SetUnknownCallHandler([](std::string_view name, std::string_view text) {
+        engine::log::Info("host call {}: {}", name, text);
+    });
+    engine::log::Info("Sprout runner started (settings: {})", settings_.Source());
+}
+
+Runner::~Runner() {
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+bool Runner::StopSignalArrived() const {
+    timespec noWait{0, 0};
+    siginfo_t info;
+    int signal = sigtimedwait(&stopSignals_, &info, &noWait);
+    if (signal <= 0)
+        return false;
+    engine::log::Info("Stopping on signal {}", signal);
+    return true;
+}
+
+int Runner::Run() {
+    auto frameStart = std::chrono::steady_clock::now();
+    while (!StopSignalArrived()) {
+        loop_.Tick();
+        if (bridge_.InputEnded()) {
+            loop_.Tick();  // what the last deliveries posted
+            engine::log::Info("Host input ended; stopping");
+            break;
+        }
+        frameStart += kFrame;
+        auto now = std::chrono::steady_clock::now();
+        if (frameStart < now)
+            frameStart = now;  // a late frame does not make the next ones hurry
+        std::this_thread::sleep_until(frameStart);
+    }
+    return 0;
+}
+
+}  // namespace sprout
