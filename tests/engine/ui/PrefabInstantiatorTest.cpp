@@ -1,0 +1,193 @@
+#include "engine/ui/PrefabInstantiator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/TestLoop.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/FolderTemplateSource.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/PrefabError.h"
+#include "engine/ui/RecyclingGrid.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
+#include "tests/engine/ui/UiTempDir.h"
+
+namespace engine::ui {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kPanel = R"({
+  "name": "HomePanel",
+  "rect": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
+  "components": [ { "type": "Image", "sprite": "Assets/ProjectAssets/UI/Art/Home/bg.png",
+                    "color": [1, 0.5, 0.25, 0.8] } ],
+  "children": [
+    { "name": "Start",
+      "rect": { "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
+                "anchoredPosition": [0, 120], "sizeDelta": [320, 96], "localScale": [1.5, 1.5] },
+      "components": [ { "type": "Button", "interactable": false } ],
+      "children": [ { "name": "Label", "components": [
+          { "type": "Text", "text": "开始", "fontSize": 48, "visibleCharacters": 1 } ] } ] },
+    { "name": "Options", "active": false,
+      "components": [ { "type": "ToggleGroup", "allowSwitchOff": true } ],
+      "children": [
+        { "name": "Music", "components": [ { "type": "Toggle", "isOn": true, "group": "Options" } ] },
+        { "name": "Volume", "components": [ { "type": "Slider", "min": 0, "max": 10, "value": 4 } ] },
+        { "name": "Nick", "components": [
+            { "type": "InputField", "text": "kid", "characterLimit": 8, "placeholder": "name" } ] }
+      ] },
+    { "name": "List", "rect": { "sizeDelta": [300, 400] },
+      "components": [
+        { "type": "ScrollRect", "content": "Content", "position": [0, 0.5] },
+        { "type": "RecyclingGrid", "cellSize": [100, 50], "spacing": [4, 4],
+          "constraintCount": 3, "axis": "vertical", "template": "Cell" } ],
+      "children": [ { "name": "Content", "children": [ { "name": "Cell" } ] } ] }
+  ]
+})";
+
+TEST(UiPrefab, BuildsTheTreeWithItsComponentsFromAFile) {
+    test::UiTempDir dir;
+    dir.Write("UI/HomePanel.prefab", kPanel);
+    FolderTemplateSource source(dir.Path());
+    TestLoop loop;
+    auto prefab = loop.Run(source.LoadTemplate("UI/HomePanel.prefab"));
+    Node parent("Layer");
+    Node& panel = PrefabInstantiator().Instantiate(*prefab, parent, "HomePanel");
+
+    EXPECT_EQ(&parent.Child(0), &panel);
+    EXPECT_EQ(panel.Transform().anchorMax, (Vec2{1, 1}));
+    Image* bg = panel.GetComponent<Image>();
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->SpriteAddress(), "Assets/ProjectAssets/UI/Art/Home/bg.png");
+    EXPECT_EQ(bg->SpriteName(), "bg");
+    EXPECT_EQ(bg->Sprite(), nullptr);
+    EXPECT_EQ(bg->color, (Color{1, 0.5f, 0.25f, 0.8f}));
+
+    Node& start = *panel.Find("Start");
+    EXPECT_EQ(start.Transform().anchoredPosition, (Vec2{0, 120}));
+    EXPECT_EQ(start.Transform().localScale, (Vec3{1.5f, 1.5f, 1}));
+    EXPECT_FALSE(start.GetComponent<Button>()->Interactable());
+    Text& label = *panel.Find("Start/Label")->GetComponent<Text>();
+    EXPECT_EQ(label.VisibleText(), "开");
+    EXPECT_EQ(label.fontSize, 48);
+
+    EXPECT_FALSE(panel.Find("Options")->ActiveSelf());
+    auto* group = panel.Find("Options")->GetComponent<ToggleGroup>();
+    EXPECT_TRUE(group->allowSwitchOff);
+    EXPECT_EQ(panel.Find("Options/Music")->GetComponent<Toggle>()->Group(), group);
+    EXPECT_EQ(group->ActiveToggle(), panel.Find("Options/Music")->GetComponent<Toggle>());
+    EXPECT_EQ(panel.Find("Options/Volume")->GetComponent<Slider>()->Value(), 4);
+    auto* nick = panel.Find("Options/Nick")->GetComponent<InputField>();
+    EXPECT_EQ(nick->Value(), "kid");
+    EXPECT_EQ(nick->characterLimit, 8);
+
+    auto* scroll = panel.Find("List")->GetComponent<ScrollRect>();
+    EXPECT_EQ(scroll->Content(), panel.Find("List/Content"));
+    EXPECT_EQ(scroll->NormalizedPosition(), (Vec2{0, 0.5f}));
+    auto* grid = panel.Find("List")->GetComponent<RecyclingGrid>();
+    EXPECT_EQ(grid->constraintCount, 3);
+    EXPECT_EQ(grid->cellSize, (Vec2{100, 50}));
+    EXPECT_EQ(grid->templateName, "Cell");
+
+    // The second load comes from the source's cache, even after the file is gone.
+    std::filesystem::remove(dir.Path() / "UI/HomePanel.prefab");
+    EXPECT_EQ(loop.Run(source.LoadTemplate("UI/HomePanel.prefab")), prefab);
+}
+
+TEST(UiPrefab, InvalidTemplatesNameTheTemplateAndThePlace) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([1, 2])", R"(prefab "Broken" at /: expected an object)"},
+        {R"({"active": true})", R"(prefab "Broken" at /name: missing (required))"},
+        {R"({"name": "P", "colour": 1})", R"(prefab "Broken" at /colour: unknown field)"},
+        {R"({"name": "P", "rect": {"pivot": [1]}})",
+         R"(prefab "Broken" at /rect/pivot: expected an array of 2 numbers)"},
+        {R"({"name": "P", "children": [{"name": "A"}, {"name": "B", "components":
+             [{"type": "Image", "color": [1, 1, "red"]}]}]})",
+         R"(prefab "Broken" at /children/1/components/0/color/2: expected a number)"},
+        {R"({"name": "P", "components": [{"type": "Sprite"}]})",
+         R"(prefab "Broken" at /components/0/type: unknown component type "Sprite")"},
+        {R"({"name": "P", "components": [{"type": "Button", "interactible": true}]})",
+         R"(prefab "Broken" at /components/0/interactible: unknown field)"},
+        {R"({"name": "P", "children": [{"name": "T", "components":
+             [{"type": "Toggle", "group": "Nowhere"}]}]})",
+         R"(prefab "Broken" at /children/0/components/0/group: no node at path "Nowhere")"},
+        {R"({"name": "P", "components": [{"type": "ScrollRect", "content": "Missing"}]})",
+         R"(prefab "Broken" at /components/0/content: no node at path "Missing")"},
+        {R"({"name": "P", "active": "yes"})",
+         R"(prefab "Broken" at /active: expected true or false)"},
+        {R"({"name": "P", "children": {}})", R"(prefab "Broken" at /children: expected an array)"},
+    };
+    PrefabInstantiator instantiator;
+    for (const auto& c : cases) {
+        Node parent("Layer");
+        try {
+            instantiator.Instantiate(Json::parse(c.json), parent, "Broken");
+            ADD_FAILURE() << "no error for " << c.json;
+        } catch (const PrefabError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << "got: " << e.what();
+            EXPECT_EQ(e.TemplateName(), "Broken");
+        }
+        EXPECT_EQ(parent.ChildCount(), 0u) << c.json;
+    }
+}
+
+TEST(UiPrefab, RegisteredComponentTypesAreReadAndTheirErrorsPlaced) {
+    struct Marker final : Component {
+        Marker(Node& owner, std::string tag) : Component(owner), tag(std::move(tag)) {}
+        std::string tag;
+    };
+    PrefabInstantiator instantiator;
+    instantiator.RegisterComponent("Marker", [](Node& node, Node&, const Json& fields) {
+        node.AddComponent<Marker>(fields.at("tag").get<std::string>());
+    });
+    Node parent("Layer");
+    Node& built = instantiator.Instantiate(
+        Json::parse(R"({"name": "P", "components": [{"type": "Marker", "tag": "x"}]})"), parent,
+        "Custom");
+    ASSERT_NE(built.GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(built.GetComponent<Marker>()->tag, "x");
+    try {
+        instantiator.Build(Json::parse(R"({"name": "P", "components": [{"type": "Marker"}]})"),
+                           "Custom");
+        ADD_FAILURE() << "no error";
+    } catch (const PrefabError& e) {
+        EXPECT_EQ(e.Where(), "/components/0");
+        EXPECT_NE(std::string(e.what()).find("Marker: "), std::string::npos) << e.what();
+    }
+}
+
+TEST(UiPrefab, FolderSourceFailsWithTheAddressOfAMissingOrBrokenFile) {
+    test::UiTempDir dir;
+    dir.Write("Bad.prefab", "{ not json");
+    FolderTemplateSource source(dir.Path());
+    TestLoop loop;
+    struct Case {
+        const char* address;
+        const char* message;
+    };
+    const Case cases[] = {{"Missing.prefab", "template \"Missing.prefab\" not found"},
+                          {"Bad.prefab", "template \"Bad.prefab\" is not valid JSON"}};
+    for (const auto& c : cases) {
+        try {
+            loop.Run(source.LoadTemplate(c.address));
+            ADD_FAILURE() << "no error for " << c.address;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine::ui
