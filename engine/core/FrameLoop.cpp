@@ -1,6 +1,7 @@
 #include "engine/core/FrameLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -8,7 +9,8 @@
 namespace engine {
 
 namespace {
-FrameLoop* currentLoop = nullptr;
+// Read by worker threads (awaiters, the end of a task on a worker); written by the main thread.
+std::atomic<FrameLoop*> currentLoop{nullptr};
 }
 
 float Evaluate(Ease ease, float t) {
