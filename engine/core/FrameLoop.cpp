@@ -11,7 +11,7 @@ namespace engine {
 namespace {
 // Read by worker threads (awaiters, the end of a task on a worker); written by the main thread.
 std::atomic<FrameLoop*> currentLoop{nullptr};
-}
+}  // namespace
 
 float Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -39,14 +39,23 @@ FrameLoop::FrameLoop(const Clock& clock, unsigned workerThreads)
 }
 
 FrameLoop::~FrameLoop() {
+    // Workers first: a chain on a worker may still need this loop to hop back. Once they are
+    // joined, nothing runs away from the main thread, and what they posted back is dropped.
+    workers_.Stop();
+    {
+        std::lock_guard lock(postMutex_);
+        posted_.clear();
+    }
     // Chains still parked would leak their frames; destroy them while the loop still exists.
     auto routines = std::move(routines_);
     for (auto& weak : routines) {
-        if (auto state = weak.lock())
+        if (auto state = weak.lock()) {
+            state->away = false;
             detail::Cancel(state);
+        }
     }
-    if (currentLoop == this)
-        currentLoop = previous_;
+    FrameLoop* self = this;
+    currentLoop.compare_exchange_strong(self, previous_);
 }
 
 FrameLoop* FrameLoop::Current() {

@@ -12,18 +12,26 @@ WorkerPool::WorkerPool(unsigned threads) {
 }
 
 WorkerPool::~WorkerPool() {
+    Stop();
+}
+
+void WorkerPool::Stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& thread : threads_)
-        thread.join();
+    for (auto& thread : threads_) {
+        if (thread.joinable())
+            thread.join();
+    }
 }
 
 void WorkerPool::Post(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();

@@ -20,6 +20,8 @@ class WorkerPool {
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Post(std::function<void()> job);
+    // Finishes the jobs already posted and joins the threads; later posts are dropped.
+    void Stop();
     unsigned ThreadCount() const { return static_cast<unsigned>(threads_.size()); }
 
   private:

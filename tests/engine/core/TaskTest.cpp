@@ -80,7 +80,7 @@ TEST(Task, ForgetRunsAtOnceAndLogsAnEscapedException) {
     EXPECT_EQ(capture.Lines().at(0).level, log::Level::Error);
 }
 
-struct Flag {
+struct Flag {  // records that a coroutine frame was destroyed
     bool* destroyed;
     ~Flag() { *destroyed = true; }
 };
@@ -301,6 +301,37 @@ TEST(Task, RoutinesStillParkedWhenTheLoopEndsAreDestroyed) {
         WaitForever(steps, destroyed).Forget();
     }
     EXPECT_TRUE(destroyed);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(Task, LoopDestroyedWhileAChainIsOnAWorkerEndsItCleanly) {
+    log::ScopedLogCapture capture;
+    bool destroyed = false;
+    bool reachedMain = false;
+    std::atomic<bool> onWorker{false};
+    {
+        TestLoop t;
+        [](bool& destroyed, bool& reachedMain, std::atomic<bool>& onWorker) -> Task<void> {
+            Flag flag{&destroyed};
+            co_await SwitchToThreadPool();
+            onWorker = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            co_await SwitchToMainThread();
+            reachedMain = true;
+        }(destroyed, reachedMain, onWorker)
+                                                                                   .Forget();
+        while (!onWorker)
+            std::this_thread::yield();
+        t.Step();
+    }
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(reachedMain);
+    EXPECT_EQ(capture.Lines().size(), 0u) << capture.Lines().front().text;
 }
 
 }  // namespace
