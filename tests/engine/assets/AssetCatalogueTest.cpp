@@ -41,6 +41,16 @@ Task<void> Drive(Task<std::shared_ptr<const T>> load, std::shared_ptr<Outcome<T>
     outcome->done = true;
 }
 
+Task<void> SetWhenDone(BatchHandle<Sprite> batch, std::shared_ptr<bool> done) {
+    co_await batch.Wait();
+    *done = true;
+}
+
+Task<void> LoadThenDestroy(std::unique_ptr<AssetCatalogue>& catalogue, std::string address) {
+    co_await catalogue->Load<Sprite>(address);
+    catalogue.reset();
+}
+
 class AssetCatalogueTest : public ::testing::Test {
   protected:
     // With the pause below, at most a few seconds of wall time per wait.
@@ -182,11 +192,7 @@ TEST_F(AssetCatalogueTest, BatchLoadsTheUnionWithProgressRisingToOne) {
 
     auto batch = catalogue->LoadBatch<Sprite>(asked);
     auto waited = std::make_shared<bool>(false);
-    [](BatchHandle<Sprite> b, std::shared_ptr<bool> flag) -> Task<void> {
-        co_await b.Wait();
-        *flag = true;
-    }(batch, waited)
-                                                                 .Forget();
+    SetWhenDone(batch, waited).Forget();
     std::vector<float> progress{batch.Progress()};
     ASSERT_TRUE(StepUntil([&] {
         progress.push_back(batch.Progress());
@@ -227,13 +233,9 @@ TEST_F(AssetCatalogueTest, EmptyBatchIsDoneAtOnce) {
     auto batch = catalogue->LoadBatch<Sprite>({});
     EXPECT_TRUE(batch.Done());
     EXPECT_FLOAT_EQ(batch.Progress(), 1.0f);
-    bool waited = false;
-    [](BatchHandle<Sprite> b, bool& flag) -> Task<void> {
-        co_await b.Wait();
-        flag = true;
-    }(batch, waited)
-                                                 .Forget();
-    EXPECT_TRUE(waited);  // without a frame
+    auto waited = std::make_shared<bool>(false);
+    SetWhenDone(batch, waited).Forget();
+    EXPECT_TRUE(*waited);  // without a frame
     EXPECT_TRUE(catalogue->Release(batch));
     EXPECT_TRUE(catalogue->CachedOperations().empty());
 }
@@ -423,11 +425,7 @@ TEST_F(AssetCatalogueTest, DestroyingTheCatalogueWithLoadsInFlightIsSafe) {
 TEST_F(AssetCatalogueTest, AWaiterMayDestroyTheCatalogue) {
     std::string address = WritePng("Assets/Cards/last.png");
     auto later = std::make_shared<Outcome<Sprite>>();
-    [](std::unique_ptr<AssetCatalogue>& owner, std::string address) -> Task<void> {
-        co_await owner->Load<Sprite>(address);
-        owner.reset();
-    }(catalogue, address)
-                                                                           .Forget();
+    LoadThenDestroy(catalogue, address).Forget();
     Drive<Sprite>(catalogue->Load<Sprite>(address), later).Forget();
     ASSERT_TRUE(StepUntil([&] { return later->done; }));
     EXPECT_FALSE(catalogue);
