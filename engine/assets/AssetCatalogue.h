@@ -25,7 +25,8 @@
 // fails is logged as a warning naming it, and the batch completes with the rest. An empty batch
 // is done at once (progress 1) when LoadBatch returns.
 //
-// Threading: main thread only (std::logic_error otherwise). Destroying the catalogue while loads
+// Threading: main thread only (std::logic_error otherwise); the FrameLoop must outlive the
+// catalogue. Destroying the catalogue while loads
 // are in flight is safe: their worker jobs finish and are dropped, awaiting loads fail with
 // AssetError on the next frame, and batches finish with what they had.
 //

@@ -1,6 +1,7 @@
 // One load operation that the catalogue still holds, as listed by
 // AssetCatalogue::CachedOperations(): a single load (one address of one kind, however many times
-// it was loaded) or a batch. Releasing its id referenceCount times ends it.
+// it was loaded) or a batch. Releasing its id referenceCount times ends it. A plain value: a
+// snapshot, not updated as loads go on.
 #pragma once
 
 #include <cstdint>
