@@ -26,9 +26,9 @@
 // is done at once (progress 1) when LoadBatch returns.
 //
 // Threading: main thread only (std::logic_error otherwise); the FrameLoop must outlive the
-// catalogue. Destroying the catalogue while loads
-// are in flight is safe: their worker jobs finish and are dropped, awaiting loads fail with
-// AssetError on the next frame, and batches finish with what they had.
+// catalogue. Destroying the catalogue while loads are in flight is safe: their worker jobs
+// finish and are dropped, awaiting loads fail with AssetError on the next frame, and batches
+// finish with what they had.
 //
 // Error policy (engine layer): a load that cannot deliver throws AssetError, whose message names
 // the address, to its awaiter; batches log instead of throwing; Release of something not held
