@@ -3,7 +3,9 @@
 // its exception, or a timeout error when it has not ended within `maxFrames`).
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <stdexcept>
 
 #include "engine/core/Awaiters.h"
@@ -25,11 +27,15 @@ class TestLoop {
         for (int i = 0; i < frames; ++i)
             Step(seconds);
     }
-    // Steps until `done()` or `maxFrames`; returns whether done() became true.
+    // Steps until `done()` or `maxFrames`; returns whether done() became true. After the first
+    // hundred frames each frame also yields a little wall time, so work on a worker thread or a
+    // socket gets its chance even on a loaded machine.
     template <class Pred>
     bool StepUntil(Pred done, int maxFrames = 10000, double seconds = 1.0 / 60) {
-        for (int i = 0; i < maxFrames && !done(); ++i)
+        for (int i = 0; i < maxFrames && !done(); ++i) {
             Step(seconds);
+            if (i >= 100) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         return done();
     }
 
