@@ -1,0 +1,12 @@
+#include "engine/ui/CatalogueTemplateSource.h"
+
+namespace engine::ui {
+
+Task<std::shared_ptr<const nlohmann::ordered_json>> CatalogueTemplateSource::LoadTemplate(
+    const std::string& address) {
+    std::shared_ptr<const PrefabAsset> prefab = co_await catalogue_.Load<PrefabAsset>(address);
+    // Shares ownership with the asset: the document lives as long as anyone holds it.
+    co_return std::shared_ptr<const nlohmann::ordered_json>(prefab, &prefab->document);
+}
+
+}  // namespace engine::ui
