@@ -182,105 +182,104 @@ void ReadComponent(Node& node, const Json& json, const std::string& where, Build
         if (!group.empty()) {
             std::string at = f.At("group");
             Node* root = ctx.root;
-            ctx.references.push_back(
-                {at, [&toggle, root, group, at] {
-                    Node& target = Resolve(*root, group, at);
-                    auto* g = target.GetComponent<ToggleGroup>();
-                    if (!g)
-                        throw Fault{at, "node \"" + group + "\" has no ToggleGroup"};
-                    toggle.SetGroup(g);
-                 });
-        }
-        } else if (type == "ToggleGroup") {
-            auto& group = node.AddComponent<ToggleGroup>();
-            base(group);
-            group.allowSwitchOff = f.Bool("allowSwitchOff", false);
-        } else if (type == "Slider") {
-            auto& slider = node.AddComponent<Slider>();
-            base(slider);
-            slider.SetInteractable(f.Bool("interactable", true));
-            float min = f.Float("min", 0);
-            float max = f.Float("max", 1);
-            slider.SetRange(min, max);
-            slider.SetValueWithoutNotify(f.Float("value", min));
-        } else if (type == "InputField") {
-            auto& input = node.AddComponent<InputField>();
-            base(input);
-            input.SetInteractable(f.Bool("interactable", true));
-            input.characterLimit = f.Int("characterLimit", 0);
-            input.placeholder = f.String("placeholder", "");
-            input.SetTextWithoutNotify(f.String("text", ""));
-        } else if (type == "ScrollRect") {
-            auto& scroll = node.AddComponent<ScrollRect>();
-            base(scroll);
-            scroll.horizontal = f.Bool("horizontal", false);
-            scroll.vertical = f.Bool("vertical", true);
-            Vec2 position = f.ReadVec2("position", scroll.NormalizedPosition());
-            std::string content = f.String("content", "");
-            std::string at = f.At("content");
-            ctx.references.push_back([&scroll, &node, content, at, position] {
-                if (!content.empty())
-                    scroll.SetContent(&Resolve(node, content, at));
-                scroll.SetNormalizedPositionWithoutNotify(position);
+            ctx.references.push_back([&toggle, root, group, at] {
+                Node& target = Resolve(*root, group, at);
+                auto* g = target.GetComponent<ToggleGroup>();
+                if (!g)
+                    throw Fault{at, "node \"" + group + "\" has no ToggleGroup"};
+                toggle.SetGroup(g);
             });
-        } else if (type == "RecyclingGrid") {
-            auto& grid = node.AddComponent<RecyclingGrid>();
-            base(grid);
-            grid.cellSize = f.ReadVec2("cellSize", grid.cellSize);
-            grid.spacing = f.ReadVec2("spacing", grid.spacing);
-            grid.constraintCount = f.Int("constraintCount", 1);
-            if (grid.constraintCount < 1)
-                throw Fault{f.At("constraintCount"), "must be at least 1"};
-            std::string axis = f.String("axis", "vertical");
-            if (axis != "vertical" && axis != "horizontal")
-                throw Fault{f.At("axis"), "expected \"vertical\" or \"horizontal\""};
-            grid.axis = axis == "vertical" ? RecyclingGrid::Axis::Vertical
-                                           : RecyclingGrid::Axis::Horizontal;
-            grid.templateName = f.String("template", "");
-        } else if (auto it = ctx.readers.find(type); it != ctx.readers.end()) {
-            try {
-                it->second(node, *ctx.root, json);
-            } catch (const std::exception& e) {
-                throw Fault{where, type + ": " + e.what()};
-            }
-            return;  // the reader owns the field checks of its type
-        } else {
-            throw Fault{f.At("type"), "unknown component type \"" + type + "\""};
         }
-        f.Finish();
+    } else if (type == "ToggleGroup") {
+        auto& group = node.AddComponent<ToggleGroup>();
+        base(group);
+        group.allowSwitchOff = f.Bool("allowSwitchOff", false);
+    } else if (type == "Slider") {
+        auto& slider = node.AddComponent<Slider>();
+        base(slider);
+        slider.SetInteractable(f.Bool("interactable", true));
+        float min = f.Float("min", 0);
+        float max = f.Float("max", 1);
+        slider.SetRange(min, max);
+        slider.SetValueWithoutNotify(f.Float("value", min));
+    } else if (type == "InputField") {
+        auto& input = node.AddComponent<InputField>();
+        base(input);
+        input.SetInteractable(f.Bool("interactable", true));
+        input.characterLimit = f.Int("characterLimit", 0);
+        input.placeholder = f.String("placeholder", "");
+        input.SetTextWithoutNotify(f.String("text", ""));
+    } else if (type == "ScrollRect") {
+        auto& scroll = node.AddComponent<ScrollRect>();
+        base(scroll);
+        scroll.horizontal = f.Bool("horizontal", false);
+        scroll.vertical = f.Bool("vertical", true);
+        Vec2 position = f.ReadVec2("position", scroll.NormalizedPosition());
+        std::string content = f.String("content", "");
+        std::string at = f.At("content");
+        ctx.references.push_back([&scroll, &node, content, at, position] {
+            if (!content.empty())
+                scroll.SetContent(&Resolve(node, content, at));
+            scroll.SetNormalizedPositionWithoutNotify(position);
+        });
+    } else if (type == "RecyclingGrid") {
+        auto& grid = node.AddComponent<RecyclingGrid>();
+        base(grid);
+        grid.cellSize = f.ReadVec2("cellSize", grid.cellSize);
+        grid.spacing = f.ReadVec2("spacing", grid.spacing);
+        grid.constraintCount = f.Int("constraintCount", 1);
+        if (grid.constraintCount < 1)
+            throw Fault{f.At("constraintCount"), "must be at least 1"};
+        std::string axis = f.String("axis", "vertical");
+        if (axis != "vertical" && axis != "horizontal")
+            throw Fault{f.At("axis"), "expected \"vertical\" or \"horizontal\""};
+        grid.axis =
+            axis == "vertical" ? RecyclingGrid::Axis::Vertical : RecyclingGrid::Axis::Horizontal;
+        grid.templateName = f.String("template", "");
+    } else if (auto it = ctx.readers.find(type); it != ctx.readers.end()) {
+        try {
+            it->second(node, *ctx.root, json);
+        } catch (const std::exception& e) {
+            throw Fault{where, type + ": " + e.what()};
+        }
+        return;  // the reader owns the field checks of its type
+    } else {
+        throw Fault{f.At("type"), "unknown component type \"" + type + "\""};
     }
+    f.Finish();
+}
 
-    void ReadNode(Node & node, Fields & f, BuildContext & ctx) {
-        node.SetActive(f.Bool("active", true));
-        if (const Json* rect = f.Find("rect")) {
-            Fields r(*rect, f.At("rect"));
-            RectTransform& t = node.Transform();
-            t.anchorMin = r.ReadVec2("anchorMin", t.anchorMin);
-            t.anchorMax = r.ReadVec2("anchorMax", t.anchorMax);
-            t.pivot = r.ReadVec2("pivot", t.pivot);
-            t.anchoredPosition = r.ReadVec2("anchoredPosition", t.anchoredPosition);
-            t.sizeDelta = r.ReadVec2("sizeDelta", t.sizeDelta);
-            t.localScale = r.ReadVec3("localScale", t.localScale);
-            r.Finish();
-        }
-        if (const Json* components = f.Find("components")) {
-            if (!components->is_array())
-                throw Fault{f.At("components"), "expected an array"};
-            for (size_t i = 0; i < components->size(); ++i)
-                ReadComponent(node, (*components)[i], f.At("components") + "/" + std::to_string(i),
-                              ctx);
-        }
-        if (const Json* children = f.Find("children")) {
-            if (!children->is_array())
-                throw Fault{f.At("children"), "expected an array"};
-            for (size_t i = 0; i < children->size(); ++i) {
-                Fields c((*children)[i], f.At("children") + "/" + std::to_string(i));
-                Node& child = node.AddChild(c.RequiredString("name"));
-                ReadNode(child, c, ctx);
-            }
-        }
-        f.Finish();
+void ReadNode(Node& node, Fields& f, BuildContext& ctx) {
+    node.SetActive(f.Bool("active", true));
+    if (const Json* rect = f.Find("rect")) {
+        Fields r(*rect, f.At("rect"));
+        RectTransform& t = node.Transform();
+        t.anchorMin = r.ReadVec2("anchorMin", t.anchorMin);
+        t.anchorMax = r.ReadVec2("anchorMax", t.anchorMax);
+        t.pivot = r.ReadVec2("pivot", t.pivot);
+        t.anchoredPosition = r.ReadVec2("anchoredPosition", t.anchoredPosition);
+        t.sizeDelta = r.ReadVec2("sizeDelta", t.sizeDelta);
+        t.localScale = r.ReadVec3("localScale", t.localScale);
+        r.Finish();
     }
+    if (const Json* components = f.Find("components")) {
+        if (!components->is_array())
+            throw Fault{f.At("components"), "expected an array"};
+        for (size_t i = 0; i < components->size(); ++i)
+            ReadComponent(node, (*components)[i], f.At("components") + "/" + std::to_string(i),
+                          ctx);
+    }
+    if (const Json* children = f.Find("children")) {
+        if (!children->is_array())
+            throw Fault{f.At("children"), "expected an array"};
+        for (size_t i = 0; i < children->size(); ++i) {
+            Fields c((*children)[i], f.At("children") + "/" + std::to_string(i));
+            Node& child = node.AddChild(c.RequiredString("name"));
+            ReadNode(child, c, ctx);
+        }
+    }
+    f.Finish();
+}
 
 }  // namespace
 
