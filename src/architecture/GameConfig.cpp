@@ -1,0 +1,12 @@
+#include "src/architecture/GameConfig.h"
+
+namespace sprout {
+
+void GameConfig::ResetForTests() {
+    GameLanguage = ::sprout::GameLanguage::ZH;
+    IsDebug = false;
+    NowLevelCode.reset();
+    ApiBaseUrl = kDefaultApiBaseUrl;
+}
+
+}  // namespace sprout

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "src/architecture/models/ILevel_1_1_Model.h"
+#include "src/architecture/storage/IStorageGameLevelDataUtility.h"
+
+namespace sprout {
+
+class Level_1_1_Model final : public ILevel_1_1_Model {
+  public:
+    Level_1_1_Data& LevelData() override { return levelData_; }
+    void GetStorage() override;
+    void SaveStorage() override;
+    void ClearStorage() override;
+
+    void OnInit() override;
+
+  private:
+    IStorageGameLevelDataUtility* storage_ = nullptr;
+    Level_1_1_Data levelData_;
+};
+
+}  // namespace sprout
