@@ -68,6 +68,8 @@ FrameLoop& FrameLoop::Require() {
     return *currentLoop;
 }
 
+bool FrameLoop::IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
 void FrameLoop::Tick() {
     double now = clock_.Now();
     unscaledDeltaTime_ = std::max(0.0, now - lastTime_);

@@ -66,7 +66,9 @@ class FrameLoop {
     void SetTimeScale(double scale) { timeScale_ = scale < 0 ? 0 : scale; }
     double Now(TimeKind kind) const { return kind == TimeKind::Game ? gameTime_ : realTime_; }
 
-    bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    // Out of line on purpose: the thread id must be read afresh after a coroutine hops threads,
+    // and an inlined read may be merged with one from before the hop.
+    bool IsMainThread() const;
 
     // Any thread: runs `job` on the main thread at the start of the next frame.
     void Post(std::function<void()> job);

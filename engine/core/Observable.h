@@ -22,13 +22,18 @@ class Observable {
         if (value == value_)
             return;
         value_ = std::move(value);
-        size_t count = subscribers_.size();
+        // A handler may Set again or subscribe: walk by index, prune only at the outermost Set.
+        // Those added meanwhile got the value on subscribing; nothing shrinks while depth_ > 0.
+        ++depth_;
+        const size_t count = subscribers_.size();
         for (size_t i = 0; i < count; ++i) {
             Subscriber& s = *subscribers_[i];
             if (Alive(s.owner))
                 s.handler(value_);
         }
-        std::erase_if(subscribers_, [](const auto& s) { return !Alive(s->owner); });
+        if (--depth_ == 0) {
+            std::erase_if(subscribers_, [](const auto& s) { return !Alive(s->owner); });
+        }
     }
 
     void Subscribe(Lifetime& owner, std::function<void(const T&)> handler) {
@@ -44,6 +49,7 @@ class Observable {
     };
     T value_{};
     std::vector<std::unique_ptr<Subscriber>> subscribers_;
+    int depth_ = 0;
 };
 
 }  // namespace engine

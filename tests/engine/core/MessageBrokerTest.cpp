@@ -124,5 +124,23 @@ TEST(Observable, DeliversCurrentValueThenEveryChange) {
     EXPECT_FLOAT_EQ(volume.Get(), 1.0f);
 }
 
+TEST(Observable, HandlersMaySetAgainAndEndOtherSubscribers) {
+    Observable<int> level(0);
+    Lifetime owner;
+    auto doomed = std::make_unique<Lifetime>();
+    std::vector<int> seen;
+    level.Subscribe(owner, [&](const int& v) {
+        if (v == 1) {
+            doomed.reset();
+            level.Set(2);  // re-entrant: prunes nothing until the outer Set is done
+        }
+    });
+    level.Subscribe(*doomed, [&](const int& v) { seen.push_back(-v); });
+    level.Subscribe(owner, [&](const int& v) { seen.push_back(v); });
+    level.Set(1);
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 2, 2}));
+    EXPECT_EQ(level.Get(), 2);
+}
+
 }  // namespace
 }  // namespace engine

@@ -35,6 +35,23 @@ TEST(Task, IsLazyAndRunsInOrder) {
     EXPECT_EQ(steps, (Steps{"outer start", "inner done", "after frame"}));
 }
 
+Task<size_t> CallLater(std::function<size_t()> f) {
+    co_await NextFrame();
+    co_return f();
+}
+
+// Capturing lambdas passed as temporaries inside co_await: some compilers destroy them twice.
+TEST(Task, CapturingLambdaTemporariesInsideCoAwaitAreDestroyedOnce) {
+    TestLoop t;
+    auto body = []() -> Task<size_t> {
+        std::string name(100, 'x');
+        co_await WaitUntil([name] { return !name.empty(); });
+        size_t n = co_await CallLater([name] { return name.size(); });
+        co_return n + co_await CallLater(std::function<size_t()>([name] { return name.size(); }));
+    };
+    EXPECT_EQ(t.Run(body()), 200u);
+}
+
 TEST(Task, DroppedUnstartedTaskNeverRuns) {
     TestLoop t;
     Steps steps;
@@ -211,15 +228,15 @@ TEST(Awaiters, WaitUntilChecksEachFrameAndPassesAtOnceWhenTrue) {
 
 TEST(Awaiters, HopToAWorkerAndBack) {
     TestLoop t;
-    std::thread::id mainId = std::this_thread::get_id();
-    auto hop = [](std::thread::id mainId) -> Task<std::pair<bool, bool>> {
+    // Asked of the loop, not compared inline: a compiler may merge thread-id reads across a hop.
+    auto hop = [](FrameLoop& loop) -> Task<std::pair<bool, bool>> {
         co_await SwitchToThreadPool();
-        bool onWorker = std::this_thread::get_id() != mainId;
+        bool onWorker = !loop.IsMainThread();
         co_await SwitchToMainThread();
-        bool backOnMain = std::this_thread::get_id() == mainId;
+        bool backOnMain = loop.IsMainThread();
         co_return std::pair{onWorker, backOnMain};
     };
-    auto [onWorker, backOnMain] = t.Run(hop(mainId), 100000, 0.0);
+    auto [onWorker, backOnMain] = t.Run(hop(t.loop), 100000, 0.0);
     EXPECT_TRUE(onWorker);
     EXPECT_TRUE(backOnMain);
 }
