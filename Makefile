@@ -8,11 +8,12 @@ JOBS ?= $(shell nproc)
 setup:
 	@scripts/setup
 
+# Build output goes to stderr: the runner's stdout is the host channel.
 configure: setup
-	@cmake --preset $(PRESET) >/dev/null
+	@cmake --preset $(PRESET) >&2
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) >&2
 
 run: build
 	$(BUILD)/apps/sprout/sprout $(ARGS)
