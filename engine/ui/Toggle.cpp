@@ -28,8 +28,13 @@ void Toggle::Set(bool on, bool notify) {
     if (on == isOn_)
         return;
     isOn_ = on;
-    if (group && on)
+    if (group && on) {
+        // The others' listeners may destroy this toggle.
+        NodeHandle self = Owner().Handle();
         group->TurnOthersOff(*this, notify);
+        if (!self)
+            return;
+    }
     if (notify)
         onValueChanged_.Invoke(on);
 }

@@ -46,10 +46,17 @@ void ToggleGroup::TurnOthersOff(Toggle& keep, bool notify) {
 }
 
 void ToggleGroup::SetAllTogglesOff(bool notify) {
+    // A listener may destroy members or this group: work on a snapshot, check each.
+    NodeHandle self = Owner().Handle();
     bool allowed = allowSwitchOff;
     allowSwitchOff = true;
-    for (Toggle* toggle : Toggles())
-        toggle->Set(false, notify);
+    auto members = members_;
+    for (const auto& [handle, toggle] : members) {
+        if (!self)
+            return;
+        if (handle && toggle->Group() == this)
+            toggle->Set(false, notify);
+    }
     allowSwitchOff = allowed;
 }
 

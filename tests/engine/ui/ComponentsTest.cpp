@@ -207,6 +207,44 @@ TEST_F(UiToggleGroupFixture, ADestroyedGroupOrMemberIsForgotten) {
     EXPECT_FALSE(lone.IsOn());
 }
 
+TEST_F(UiToggleGroupFixture, AListenerMayDestroyTheToggleBeingTurnedOn) {
+    toggles[0]->SetIsOn(true);
+    toggles[0]->AddListener([this](bool on) {
+        if (!on)
+            root.Find("T1")->Destroy();
+    });
+    toggles[1]->SetIsOn(true);  // turns T0 off first, whose listener destroys T1
+    EXPECT_EQ(log, (std::vector<std::string>{"T0 on", "T0 off"}));
+    EXPECT_EQ(root.Find("T1"), nullptr);
+    EXPECT_EQ(group->ActiveToggle(), nullptr);
+}
+
+TEST(UiToggleGroup, SetAllTogglesOffSurvivesListenersThatDestroyMembersOrTheGroup) {
+    struct Case {
+        const char* name;
+        const char* doomed;  // destroyed by T0's listener when T0 turns off
+    };
+    const Case cases[] = {{"a later member", "T1"}, {"the group", "Group"}};
+    for (const auto& c : cases) {
+        Node root("Root");
+        auto& group = root.AddChild("Group").AddComponent<ToggleGroup>();
+        std::vector<std::string> log;
+        for (int i = 0; i < 3; ++i) {
+            Toggle& t = root.AddChild("T" + std::to_string(i)).AddComponent<Toggle>();
+            t.SetGroup(&group);
+            t.SetIsOnWithoutNotify(i == 0);
+            t.AddListener([&log, &root, &c, i](bool on) {
+                log.push_back("T" + std::to_string(i) + (on ? " on" : " off"));
+                if (i == 0 && !on)
+                    root.Find(c.doomed)->Destroy();
+            });
+        }
+        group.SetAllTogglesOff();
+        EXPECT_EQ(log, std::vector<std::string>{"T0 off"}) << c.name;
+        EXPECT_EQ(root.Find(c.doomed), nullptr) << c.name;
+    }
+}
+
 TEST(UiSlider, ValuesAreClampedAndChangesNotified) {
     Node node("Slider");
     Slider& slider = node.AddComponent<Slider>();
