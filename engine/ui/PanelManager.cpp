@@ -183,9 +183,12 @@ void PanelManager::Hide(std::string_view name) {
     Entry* entry = Find(name);
     if (!entry)
         return;
+    std::uint64_t id = entry->id;
     Panel& panel = *entry->panel;
     RunHook([&] { panel.OnHide(); });
-    panel.Owner().SetActive(false);
+    // A hook that closed the panel has destroyed it already.
+    if (Registered(id))
+        panel.Owner().SetActive(false);
 }
 
 void PanelManager::Show(std::string_view name) {

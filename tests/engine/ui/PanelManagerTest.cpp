@@ -342,6 +342,19 @@ TEST_F(UiPanels, CloseSelfFromInsideAHookIsSafe) {
     }
 }
 
+TEST_F(UiPanels, CloseSelfFromOnHideOfAHideClosesThePanel) {
+    LoadingPanel* panel = Open<LoadingPanel>(PanelLayer::Common, Record("OnHide"));
+    ASSERT_NE(panel, nullptr);
+    NodeHandle node = panel->Owner().Handle();
+    log.clear();
+    manager.HidePanel<LoadingPanel>();
+    EXPECT_FALSE(manager.IsOpen<LoadingPanel>());
+    EXPECT_EQ(node.Get(), nullptr);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "LoadingPanel.ClearUIComponents");
+    EXPECT_EQ(manager.LayerNode(PanelLayer::Common).ChildCount(), 0u);
+}
+
 TEST_F(UiPanels, CloseSelfFromARoutineOfThePanelEndsTheRoutine) {
     Open<TimedPanel>(PanelLayer::Common, Record());
     ASSERT_TRUE(loop.StepUntil([&] { return !manager.IsOpen<TimedPanel>(); }, 120));
