@@ -13,7 +13,7 @@ class CatalogueSpriteSource final : public SpriteSource {
   public:
     explicit CatalogueSpriteSource(AssetCatalogue& catalogue) : catalogue_(catalogue) {}
 
-    Task<std::shared_ptr<const Texture>> LoadSprite(const std::string& address) override;
+    Task<std::shared_ptr<const Texture>> LoadSprite(std::string address) override;
 
   private:
     AssetCatalogue& catalogue_;

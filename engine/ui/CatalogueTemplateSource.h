@@ -13,8 +13,7 @@ class CatalogueTemplateSource final : public TemplateSource {
   public:
     explicit CatalogueTemplateSource(AssetCatalogue& catalogue) : catalogue_(catalogue) {}
 
-    Task<std::shared_ptr<const nlohmann::ordered_json>> LoadTemplate(
-        const std::string& address) override;
+    Task<std::shared_ptr<const nlohmann::ordered_json>> LoadTemplate(std::string address) override;
 
   private:
     AssetCatalogue& catalogue_;

@@ -25,7 +25,7 @@ std::shared_ptr<const nlohmann::ordered_json> FolderTemplateSource::Read(
 }
 
 Task<std::shared_ptr<const nlohmann::ordered_json>> FolderTemplateSource::LoadTemplate(
-    const std::string& address) {
+    std::string address) {
     co_return Read(address);
 }
 

@@ -16,8 +16,7 @@ class FolderTemplateSource final : public TemplateSource {
   public:
     explicit FolderTemplateSource(std::filesystem::path root) : root_(std::move(root)) {}
 
-    Task<std::shared_ptr<const nlohmann::ordered_json>> LoadTemplate(
-        const std::string& address) override;
+    Task<std::shared_ptr<const nlohmann::ordered_json>> LoadTemplate(std::string address) override;
 
     // Parses now, without the task (for tools). Throws like LoadTemplate.
     std::shared_ptr<const nlohmann::ordered_json> Read(const std::string& address);

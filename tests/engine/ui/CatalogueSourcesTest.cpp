@@ -67,6 +67,28 @@ TEST(UiCatalogueSources, APanelOpensFromCatalogueTemplatesAndSprites) {
     EXPECT_EQ(icon.Sprite()->Pixel(0, 0)[0], 255);
 }
 
+// The tasks are lazy: they start after the temporary address they were given has gone.
+TEST(UiCatalogueSources, TasksStartedLaterKeepTheirAddress) {
+    test::UiTempDir dir;
+    const std::string prefabAddress = "Assets/ProjectAssets/UI/Art/UIPrefab/Later.prefab";
+    const std::string spriteAddress = "Assets/ProjectAssets/UI/Art/later.png";
+    dir.Write(prefabAddress, R"({"name": "Later"})");
+    WriteTwoPixelPng(dir.Path() / spriteAddress);
+    TestLoop loop;
+    AssetCatalogue catalogue(dir.Path());
+    CatalogueTemplateSource templates(catalogue);
+    CatalogueSpriteSource sprites(catalogue);
+
+    auto templateTask = templates.LoadTemplate(std::string(prefabAddress));
+    auto spriteTask = sprites.LoadSprite(std::string(spriteAddress));
+    auto prefab = loop.Run(std::move(templateTask), 600);
+    auto sprite = loop.Run(std::move(spriteTask), 600);
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(prefab->at("name"), "Later");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->width, 2);
+}
+
 TEST(UiCatalogueSources, AMissingTemplateFailsTheOpenWithItsAddress) {
     test::UiTempDir dir;
     TestLoop loop;

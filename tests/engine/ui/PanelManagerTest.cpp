@@ -131,8 +131,7 @@ class TimedPanel final : public ProbePanel<TimedPanel> {
 class SlowTemplates final : public TemplateSource {
   public:
     explicit SlowTemplates(TemplateSource& inner) : inner_(inner) {}
-    Task<std::shared_ptr<const nlohmann::ordered_json>> LoadTemplate(
-        const std::string& address) override {
+    Task<std::shared_ptr<const nlohmann::ordered_json>> LoadTemplate(std::string address) override {
         ++loads;
         co_await Delay(0.2);
         co_return co_await inner_.LoadTemplate(address);
@@ -145,7 +144,7 @@ class SlowTemplates final : public TemplateSource {
 
 class FakeSprites final : public SpriteSource {
   public:
-    Task<std::shared_ptr<const Texture>> LoadSprite(const std::string& address) override {
+    Task<std::shared_ptr<const Texture>> LoadSprite(std::string address) override {
         requested.push_back(address);
         if (address.find("missing") != std::string::npos)
             throw std::runtime_error("no asset at " + address);

@@ -101,6 +101,18 @@ TEST(UiPrefab, BuildsTheTreeWithItsComponentsFromAFile) {
     EXPECT_EQ(loop.Run(source.LoadTemplate("UI/HomePanel.prefab")), prefab);
 }
 
+TEST(UiPrefab, FolderSourceTaskStartedLaterKeepsItsAddress) {
+    test::UiTempDir dir;
+    dir.Write("UI/HomePanel.prefab", kPanel);
+    FolderTemplateSource source(dir.Path());
+    TestLoop loop;
+    // Lazy: the task starts after the temporary address it was given has gone.
+    auto task = source.LoadTemplate(std::string("UI/HomePanel.prefab"));
+    auto prefab = loop.Run(std::move(task));
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(prefab->at("name"), "HomePanel");
+}
+
 TEST(UiPrefab, InvalidTemplatesNameTheTemplateAndThePlace) {
     struct Case {
         const char* json;
