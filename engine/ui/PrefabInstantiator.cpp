@@ -1,6 +1,9 @@
 #include "engine/ui/PrefabInstantiator.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -27,6 +30,14 @@ struct Fault {
     std::string where;
     std::string problem;
 };
+
+// A JSON number as a float; one beyond float's range is refused rather than cast (undefined).
+float ToFloat(const Json& number, const std::string& where) {
+    const double value = number.get<double>();
+    if (std::fabs(value) > std::numeric_limits<float>::max())
+        throw Fault{where, "out of range"};
+    return static_cast<float>(value);
+}
 
 // Reads the fields of one JSON object; every field read is marked, so Finish() can reject the
 // ones nobody asked for (typos such as "colour" fail loudly instead of being ignored).
@@ -61,7 +72,7 @@ class Fields {
             return fallback;
         if (!v->is_number())
             throw Fault{At(key), "expected a number"};
-        return v->get<float>();
+        return ToFloat(*v, At(key));
     }
     int Int(std::string_view key, int fallback) {
         const Json* v = Find(key);
@@ -69,7 +80,15 @@ class Fields {
             return fallback;
         if (!v->is_number_integer())
             throw Fault{At(key), "expected a whole number"};
-        return v->get<int>();
+        // Checked before narrowing: a cast would wrap 4294967297 round to 1.
+        const bool fits = v->is_number_unsigned()
+                              ? v->get<std::uint64_t>() <=
+                                    static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                              : v->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                    v->get<std::int64_t>() <= std::numeric_limits<int>::max();
+        if (!fits)
+            throw Fault{At(key), "out of range"};
+        return static_cast<int>(v->get<std::int64_t>());
     }
     std::string String(std::string_view key, std::string fallback) {
         const Json* v = Find(key);
@@ -96,7 +115,7 @@ class Fields {
         for (size_t i = 0; i < v->size(); ++i) {
             if (!(*v)[i].is_number())
                 throw Fault{At(key) + "/" + std::to_string(i), "expected a number"};
-            out[i] = (*v)[i].get<float>();
+            out[i] = ToFloat((*v)[i], At(key) + "/" + std::to_string(i));
         }
     }
     Vec2 ReadVec2(std::string_view key, Vec2 fallback) {

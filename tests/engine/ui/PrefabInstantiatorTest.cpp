@@ -139,6 +139,14 @@ TEST(UiPrefab, InvalidTemplatesNameTheTemplateAndThePlace) {
         {R"({"name": "P", "active": "yes"})",
          R"(prefab "Broken" at /active: expected true or false)"},
         {R"({"name": "P", "children": {}})", R"(prefab "Broken" at /children: expected an array)"},
+        {R"({"name": "P", "components": [{"type": "RecyclingGrid", "constraintCount": 4294967297}]})",
+         R"(prefab "Broken" at /components/0/constraintCount: out of range)"},
+        {R"({"name": "P", "components": [{"type": "Text", "visibleCharacters": 3000000000}]})",
+         R"(prefab "Broken" at /components/0/visibleCharacters: out of range)"},
+        {R"({"name": "P", "components": [{"type": "Text", "fontSize": 1e300}]})",
+         R"(prefab "Broken" at /components/0/fontSize: out of range)"},
+        {R"({"name": "P", "rect": {"sizeDelta": [1, -1e39]}})",
+         R"(prefab "Broken" at /rect/sizeDelta/1: out of range)"},
     };
     PrefabInstantiator instantiator;
     for (const auto& c : cases) {
