@@ -5,9 +5,9 @@
 //
 // Strict: an unknown field, a value of the wrong type, a number out of its field's range (int,
 // float) or a reference to a missing node throws PrefabError naming the template and the JSON
-// pointer of the fault. On any error nothing is added under the parent. Component types beyond the built-in ones are added with
-// RegisterComponent (a reader that throws std::exception on bad fields; its message is wrapped
-// into a PrefabError at the component's place).
+// pointer of the fault. On any error nothing is added under the parent. Component types beyond
+// the built-in ones are added with RegisterComponent (a reader that throws std::exception on bad
+// fields; its message is wrapped into a PrefabError at the component's place).
 //
 // Main thread only.
 #pragma once
