@@ -1,7 +1,6 @@
-// The digit-span item set of the auditory level. Here only the shape of its items, which the
-// level's saved record (Level_1_1_Data) also stores; the item arrays themselves
-// (GuideOrdinalNumberDatas, OrdinalNumberDatas, GuideBackwardsDatas, CountBackwardsDatas) are
-// added to this class as static data together with the other item sets.
+// The digit-span item set of the auditory level: practice and test groups, forward and backward.
+// The level's saved record (Level_1_1_Data) stores items of the same shape. The one instance is
+// TopicsData::Level_1_1_Topics(), filled from content/topics/digit_span.json.
 #pragma once
 
 #include <tuple>
@@ -32,6 +31,13 @@ class Level_1_1_Topics {
             return std::tuple{RecordField("Datas", &DataGroup::Datas)};
         }
     };
+
+    // Forward: one practice group of one trial (1 2 3); ten test groups, group i with i + 3 digits.
+    std::vector<DataGroup> GuideOrdinalNumberDatas;
+    std::vector<DataGroup> OrdinalNumberDatas;
+    // Backward: one practice group (1 2 3); nine test groups, group i with i + 2 digits.
+    std::vector<DataGroup> GuideBackwardsDatas;
+    std::vector<DataGroup> CountBackwardsDatas;
 };
 
 }  // namespace sprout
