@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -59,14 +60,29 @@ bool Runner::StopSignalArrived() const {
     return true;
 }
 
+void Runner::SetBusyCheck(std::function<bool()> busy, double graceSeconds) {
+    busy_ = std::move(busy);
+    graceSeconds_ = graceSeconds;
+}
+
 int Runner::Run() {
     auto frameStart = std::chrono::steady_clock::now();
-    while (!StopSignalArrived()) {
+    std::optional<std::chrono::steady_clock::time_point> inputEndedAt;
+    while (!stopRequested_ && !StopSignalArrived()) {
         loop_.Tick();
         if (bridge_.InputEnded()) {
-            loop_.Tick();  // what the last deliveries posted
-            engine::log::Info("Host input ended; stopping");
-            break;
+            auto now = std::chrono::steady_clock::now();
+            if (!inputEndedAt) {
+                inputEndedAt = now;
+                loop_.Tick();  // what the last deliveries posted
+            }
+            bool settled = !busy_ || !busy_();
+            if (settled || now - *inputEndedAt >= std::chrono::duration<double>(graceSeconds_)) {
+                if (!settled)
+                    engine::log::Warning("Work still under way at exit");
+                engine::log::Info("Host input ended; stopping");
+                break;
+            }
         }
         frameStart += kFrame;
         auto now = std::chrono::steady_clock::now();

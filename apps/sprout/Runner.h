@@ -1,7 +1,8 @@
 // The desktop runner: one frame loop on the steady clock, the host on stdin/stdout, frames at
 // about 60 per second (each frame sleeps what is left of its 1/60 s). Run() returns when end of
 // input has been read, every line before it delivered and one more frame has run the work those
-// deliveries posted, or when SIGINT or SIGTERM arrives; both are a clean stop (exit code 0).
+// deliveries posted (and, with a busy check, that work has settled or its grace time is up), when
+// RequestStop() was called, or when SIGINT or SIGTERM arrives; all are a clean stop (exit 0).
 //
 // Later code extends it by registering receivers on Bridge() before Run(). Until then every call
 // is an unknown call and is logged as "host call <name>: <text>" (masked like every log line).
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -35,6 +37,12 @@ class Runner {
     // Pumps frames until the stop described above; returns the process exit code.
     int Run();
 
+    // After input has ended, frames go on while `busy()` says work is under way, for at most
+    // `graceSeconds` of real time (so "startdata" piped in still reaches its first screen).
+    void SetBusyCheck(std::function<bool()> busy, double graceSeconds);
+    // Stops at the end of the current frame.
+    void RequestStop() { stopRequested_ = true; }
+
     engine::FrameLoop& Loop() { return loop_; }
     engine::HostBridge& Bridge() { return bridge_; }
     const engine::Settings& Settings() const { return settings_; }
@@ -49,6 +57,9 @@ class Runner {
     engine::SteadyClock clock_;
     engine::FrameLoop loop_;
     engine::StdioHostBridge bridge_;
+    std::function<bool()> busy_;
+    double graceSeconds_ = 0;
+    bool stopRequested_ = false;
 };
 
 }  // namespace sprout

@@ -5,8 +5,10 @@
 #include <iostream>
 #include <string_view>
 
+#include "apps/sprout/ModuleHost.h"
 #include "apps/sprout/Runner.h"
 #include "engine/core/Log.h"
+#include "src/app/SproutSettings.h"
 
 int main(int argc, char** argv) {
     std::filesystem::path settingsFile;
@@ -25,8 +27,13 @@ int main(int argc, char** argv) {
     }
     try {
         auto settings = engine::Settings::Load(settingsFile);
+        auto sproutSettings = sprout::SproutSettings::From(settings);
         sprout::Runner runner(std::move(settings), engine::StdioHostBridge::StandardInput(),
                               std::cout);
+        sprout::ModuleHost module(runner, sprout::SproutApp::OptionsFrom(sproutSettings));
+        auto& loop = runner.Loop();
+        runner.SetBusyCheck([&loop] { return loop.LiveRoutineCount() > 0; },
+                            sproutSettings.exitGraceSeconds);
         return runner.Run();
     } catch (const std::exception& e) {
         engine::log::Error("{}", e.what());

@@ -68,7 +68,9 @@ FrameLoop& FrameLoop::Require() {
     return *currentLoop;
 }
 
-bool FrameLoop::IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+bool FrameLoop::IsMainThread() const {
+    return std::this_thread::get_id() == mainThread_;
+}
 
 void FrameLoop::Tick() {
     double now = clock_.Now();
@@ -256,6 +258,13 @@ void FrameLoop::Track(const std::shared_ptr<detail::RoutineState>& routine) {
         std::erase_if(routines_, [](const auto& weak) { return weak.expired(); });
     }
     routines_.push_back(routine);
+}
+
+size_t FrameLoop::LiveRoutineCount() const {
+    return std::count_if(routines_.begin(), routines_.end(), [](const auto& weak) {
+        auto state = weak.lock();
+        return state && !state->done;
+    });
 }
 
 void FrameLoop::RunWaiters() {

@@ -97,6 +97,8 @@ class FrameLoop {
 
     // Routine bookkeeping: chains still alive when the loop goes are destroyed with it.
     void Track(const std::shared_ptr<detail::RoutineState>& routine);
+    // Forgotten chains that have not ended yet (a runner waits for them before it exits).
+    size_t LiveRoutineCount() const;
 
   private:
     struct Updater {

@@ -105,7 +105,7 @@ void OrrinArchitecture::UseStore(std::unique_ptr<engine::KeyValueStore> store) {
     global.pendingStore = std::move(store);
 }
 
-void OrrinArchitecture::ResetForTests(std::unique_ptr<engine::KeyValueStore> store) {
+void OrrinArchitecture::Reset(std::unique_ptr<engine::KeyValueStore> store) {
     ProcessWide& global = Global();
     global.instance.reset();
     global.pendingStore = store ? std::move(store) : std::make_unique<engine::MemoryStore>();

@@ -6,7 +6,7 @@
 // UseStore() (the runner installs a SqliteStore on the data folder; without one the container
 // falls back to an in-memory store and logs a warning). Tests either construct a container of
 // their own on an injected store (owned, or borrowed so that a test can rebuild the container on
-// the same store, as a restart would), or call ResetForTests() to drop the process-wide one and
+// the same store, as a restart would), or call Reset() to drop the process-wide one and
 // install a fresh store.
 //
 // Error policy: a lookup of an interface that is not registered throws std::logic_error (a
@@ -46,9 +46,10 @@ class OrrinArchitecture {
     // Installs the store the process-wide container will use. Must come before the first
     // Interface(); throws std::logic_error once the container exists.
     static void UseStore(std::unique_ptr<engine::KeyValueStore> store);
-    // Destroys the process-wide container; the next Interface() builds a fresh one on `store`
+    // Destroys the process-wide container (tests; the app when it starts on its own store); the
+    // next Interface() builds a fresh one on `store`
     // (or on a new in-memory store when null).
-    static void ResetForTests(std::unique_ptr<engine::KeyValueStore> store = nullptr);
+    static void Reset(std::unique_ptr<engine::KeyValueStore> store = nullptr);
 
     // Shortcut for Interface().GetModel<I>() or GetUtility<I>(), by the kind of I.
     template <class I>

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/store/SqliteStore.h"
 #include "tests/apps/ChildProcess.h"
 #include "tests/engine/host/TempFolder.h"
 
@@ -23,6 +26,10 @@ size_t CountOf(const std::string& haystack, const std::string& needle) {
 
 class RunnerProcessTest : public ::testing::Test {
   protected:
+    // Every run keeps its progress in the test's own folder, never in the user's.
+    std::string DataFolder() const {
+        return "SPROUT_DATA_FOLDER=" + (folder.Path() / "data").string();
+    }
     engine::test::TempFolder folder;
 };
 
@@ -30,51 +37,53 @@ TEST_F(RunnerProcessTest, EchoesCallsToStderrSkipsMalformedLinesAndExitsAtEndOfI
     auto logFile = folder.Path() / "sprout.log";
     auto settings = folder.Write("settings.json", R"({"speechKey": "sk-file-91ab77",
         "logFile": ")" + logFile.string() + R"("})");
-    ChildProcess child(SPROUT_RUNNER_BINARY, {},
-                       {"SPROUT_SETTINGS=" + settings.string(), "SPROUT_LLM_TOKEN=tok-env-55cd13"});
+    ChildProcess child(
+        SPROUT_RUNNER_BINARY, {},
+        {"SPROUT_SETTINGS=" + settings.string(), "SPROUT_LLM_TOKEN=tok-env-55cd13", DataFolder()});
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(
-        child.Write(R"({"call":"ReceiveFlutterData","text":"{\"a\":1}"})"
-                    "\n"
-                    "this is not json\n"
-                    "\n"
-                    R"({"call":"HandleWebFnCall","text":"k=sk-file-91ab77 t=tok-env-55cd13"})"
-                    "\n"
-                    R"(["ReceiveFlutterData"])"
-                    "\n"));
+    ASSERT_TRUE(child.Write(R"({"call":"Ping","text":"{\"a\":1}"})"
+                            "\n"
+                            "this is not json\n"
+                            "\n"
+                            R"({"call":"Echo","text":"k=sk-file-91ab77 t=tok-env-55cd13"})"
+                            "\n"
+                            R"(["Ping"])"
+                            "\n"));
     child.CloseStdin();
     auto code = child.WaitForExit(10s);
     ASSERT_TRUE(code.has_value()) << child.Stderr();
     EXPECT_EQ(*code, 0) << child.Stderr();
-    EXPECT_EQ(child.Stdout(), "");
+    EXPECT_EQ(child.Stdout(), R"({"code":"gamestart","data":""})"
+                              "\n");
 
     const std::string& err = child.Stderr();
-    EXPECT_EQ(CountOf(err, R"(host call ReceiveFlutterData: {"a":1})"), 1u) << err;
-    EXPECT_EQ(CountOf(err, "host call HandleWebFnCall: k=*** t=***"), 1u) << err;
+    EXPECT_EQ(CountOf(err, R"(host call Ping: {"a":1})"), 1u) << err;
+    EXPECT_EQ(CountOf(err, "host call Echo: k=*** t=***"), 1u) << err;
     EXPECT_EQ(CountOf(err, "skipped"), 2u) << err;
     EXPECT_EQ(CountOf(err, "line 2 skipped (not valid JSON)"), 1u) << err;
     EXPECT_EQ(CountOf(err, "line 5 skipped (a JSON array"), 1u) << err;
     EXPECT_EQ(err.find("sk-file-91ab77"), std::string::npos);
     EXPECT_EQ(err.find("tok-env-55cd13"), std::string::npos);
-    EXPECT_LT(err.find("ReceiveFlutterData: "), err.find("HandleWebFnCall: "));
+    EXPECT_LT(err.find("Ping: "), err.find("Echo: "));
 
     std::string logged = engine::test::ReadWholeFile(logFile);
-    EXPECT_EQ(CountOf(logged, "host call HandleWebFnCall: k=*** t=***"), 1u) << logged;
+    EXPECT_EQ(CountOf(logged, "host call Echo: k=*** t=***"), 1u) << logged;
     EXPECT_EQ(logged.find("sk-file-91ab77"), std::string::npos);
 }
 
 TEST_F(RunnerProcessTest, StopsCleanlyOnSigtermWhileInputStaysOpen) {
-    ChildProcess child(SPROUT_RUNNER_BINARY, {}, {});
+    ChildProcess child(SPROUT_RUNNER_BINARY, {}, {DataFolder()});
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.Write(R"({"call":"ReceiveFlutterData","text":"ping"})"
+    ASSERT_TRUE(child.Write(R"({"call":"Ping","text":"ping"})"
                             "\n"));
-    ASSERT_TRUE(child.WaitForStderr("host call ReceiveFlutterData: ping", 10s)) << child.Stderr();
+    ASSERT_TRUE(child.WaitForStderr("host call Ping: ping", 10s)) << child.Stderr();
     child.Signal(SIGTERM);
     auto code = child.WaitForExit(10s);
     ASSERT_TRUE(code.has_value()) << child.Stderr();
     EXPECT_EQ(*code, 0) << child.Stderr();
     EXPECT_NE(child.Stderr().find("Stopping on signal"), std::string::npos) << child.Stderr();
-    EXPECT_EQ(child.Stdout(), "");
+    EXPECT_EQ(child.Stdout(), R"({"code":"gamestart","data":""})"
+                              "\n");
 }
 
 TEST_F(RunnerProcessTest, MalformedSettingsFileIsAnErrorNamingIt) {
@@ -97,6 +106,73 @@ TEST_F(RunnerProcessTest, UnknownArgumentIsAUsageError) {
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 2);
     EXPECT_NE(child.Stderr().find("usage"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sprout
+
+namespace sprout {
+namespace {
+
+// A host's "startdata" line for the runner's stdin.
+std::string StartDataLine(const std::string& lang, const std::string& birthday) {
+    std::string text = R"({"code":"startdata","data":{"id":"e2e-1","code":"","nowcode":"",)"
+                       R"("sex":2,"birthday":")" +
+                       birthday + R"(","userid":"u","firstname":"Ann","lastname":"Lee","lang":")" +
+                       lang + R"("}})";
+    std::string escaped;
+    for (char c : text) {
+        if (c == '"')
+            escaped += '\\';
+        escaped += c;
+    }
+    return R"({"call":"ReceiveFlutterData","text":")" + escaped + "\"}\n";
+}
+
+class RunnerModuleTest : public RunnerProcessTest {
+  protected:
+    // Runs the runner on `input` until it exits by itself; returns its stderr.
+    std::string RunToEnd(const std::string& input) {
+        ChildProcess child(SPROUT_RUNNER_BINARY, {}, {DataFolder()});
+        EXPECT_TRUE(child.Started());
+        EXPECT_TRUE(child.Write(input));
+        child.CloseStdin();
+        auto code = child.WaitForExit(30s);
+        EXPECT_TRUE(code.has_value()) << child.Stderr();
+        EXPECT_EQ(code.value_or(-1), 0) << child.Stderr();
+        stdout_ = child.Stdout();
+        return child.Stderr();
+    }
+    std::string stdout_;
+};
+
+TEST_F(RunnerModuleTest, StartDataInEachLanguageReachesTheHomePanel) {
+    for (const char* lang : {"hans", "hant", "en"}) {
+        std::string err = RunToEnd(StartDataLine(lang, "2021-5-5"));
+        EXPECT_EQ(stdout_, R"({"code":"gamestart","data":""})"
+                           "\n")
+            << lang;
+        EXPECT_EQ(CountOf(err, "接收到Flutter Data"), 1u) << err;
+        EXPECT_EQ(CountOf(err, "UIHomePanel opened"), 1u) << lang << "\n" << err;
+        EXPECT_EQ(CountOf(err, "Failed to load resource"), 0u) << err;
+        EXPECT_EQ(CountOf(err, "获取url地址参数 失败"), 0u) << err;
+    }
+}
+
+TEST_F(RunnerModuleTest, ASecondStartFindsTheSavedUserRecord) {
+    std::string first = RunToEnd(StartDataLine("hans", "2021-5-5"));
+    ASSERT_EQ(CountOf(first, "版本不对 清空数据"), 1u) << first;
+    ASSERT_EQ(CountOf(first, "UIHomePanel opened"), 1u) << first;
+    std::string second = RunToEnd(StartDataLine("hans", "not a date"));
+    EXPECT_EQ(CountOf(second, "版本不对 清空数据"), 0u) << "the data version was saved\n" << second;
+    EXPECT_EQ(CountOf(second, "无效的日期格式！"), 1u) << second;
+    EXPECT_EQ(CountOf(second, "UIHomePanel opened"), 1u) << second;
+    // The age can only come from the first run's saved record.
+    auto store = engine::SqliteStore::Open(folder.Path() / "data" / "sprout.db");
+    auto user = nlohmann::json::parse(store->GetString("UserDataStorage"));
+    EXPECT_GE(user["Age"].get<int>(), 5);
+    EXPECT_EQ(user["Firstname"], "Ann");
+    EXPECT_EQ(user["PlayerSex"], 1);
 }
 
 }  // namespace

@@ -310,6 +310,19 @@ TEST(CompletionSource, ExceptionReachesWaitersAndDestroyedWaitersAreSkipped) {
     EXPECT_FALSE(goneResumed);
 }
 
+TEST(Task, LiveRoutinesAreCountedUntilTheyEnd) {
+    TestLoop t;
+    auto owner = std::make_unique<Lifetime>();
+    EXPECT_EQ(t.loop.LiveRoutineCount(), 0u);
+    []() -> Task<void> { co_await Delay(1.0); }().Forget();
+    []() -> Task<void> { co_await Delay(100.0); }().Forget(*owner);
+    EXPECT_EQ(t.loop.LiveRoutineCount(), 2u);
+    t.Step(1.0);
+    EXPECT_EQ(t.loop.LiveRoutineCount(), 1u);
+    owner.reset();
+    EXPECT_EQ(t.loop.LiveRoutineCount(), 0u);
+}
+
 TEST(Task, RoutinesStillParkedWhenTheLoopEndsAreDestroyed) {
     bool destroyed = false;
     Steps steps;

@@ -109,14 +109,14 @@ TEST_F(OrrinArchitectureTest, CommandsRunInsideTheSendCall) {
 
 class ProcessWideTest : public ::testing::Test {
   protected:
-    ~ProcessWideTest() override { OrrinArchitecture::ResetForTests(); }
+    ~ProcessWideTest() override { OrrinArchitecture::Reset(); }
 };
 
 TEST_F(ProcessWideTest, InterfaceIsCreatedOnceOnTheInstalledStore) {
     auto owned = std::make_unique<engine::MemoryStore>();
     engine::MemoryStore* store = owned.get();
     store->SetFloat("BgmVolume", 0.5f);
-    OrrinArchitecture::ResetForTests(std::move(owned));
+    OrrinArchitecture::Reset(std::move(owned));
 
     OrrinArchitecture& first = OrrinArchitecture::Interface();
     EXPECT_EQ(&first, &OrrinArchitecture::Interface());
@@ -128,19 +128,19 @@ TEST_F(ProcessWideTest, InterfaceIsCreatedOnceOnTheInstalledStore) {
                  std::logic_error);
 }
 
-TEST_F(ProcessWideTest, ResetForTestsStartsAFreshContainer) {
-    OrrinArchitecture::ResetForTests();
+TEST_F(ProcessWideTest, ResetStartsAFreshContainer) {
+    OrrinArchitecture::Reset();
     OrrinArchitecture::Get<IGameLevelModel>().GameLevelStorageData().NowLevelId = 5;
     OrrinArchitecture::Get<IGameLevelModel>().SaveStorage();
 
-    OrrinArchitecture::ResetForTests();
+    OrrinArchitecture::Reset();
     OrrinArchitecture::Get<IGameLevelModel>().GetStorage();
     EXPECT_EQ(OrrinArchitecture::Get<IGameLevelModel>().GameLevelStorageData().NowLevelId, -1);
     EXPECT_FALSE(OrrinArchitecture::Interface().Store().HasKey("GameLevelStorage"));
 }
 
 TEST_F(ProcessWideTest, UseStoreBeforeFirstUse) {
-    OrrinArchitecture::ResetForTests();
+    OrrinArchitecture::Reset();
     auto owned = std::make_unique<engine::MemoryStore>();
     engine::MemoryStore* store = owned.get();
     OrrinArchitecture::UseStore(std::move(owned));

@@ -1,0 +1,29 @@
+// Runs the module inside the runner and answers the host's "unload" and "quit": unload destroys
+// the module at the start of the next frame (never inside the call that asked for it), after
+// which host calls find no receiver; quit stops the runner.
+#pragma once
+
+#include <memory>
+
+#include "apps/sprout/Runner.h"
+#include "src/app/GameManager.h"
+#include "src/app/SproutApp.h"
+
+namespace sprout {
+
+class ModuleHost final : public ApplicationControl {
+  public:
+    ModuleHost(Runner& runner, SproutApp::Options options);
+    ~ModuleHost() override;
+
+    void Unload() override;
+    void Quit() override { runner_.RequestStop(); }
+
+    bool Loaded() const { return app_ != nullptr; }
+
+  private:
+    Runner& runner_;
+    std::unique_ptr<SproutApp> app_;
+};
+
+}  // namespace sprout

@@ -1,0 +1,73 @@
+// The module's composition root: builds the engine services the module runs on (asset
+// catalogue, panel manager, localisation, web client), installs them as the process's Platform,
+// puts the application container on the given store, creates the start-up object and the game
+// manager, and attaches them to the host bridge. The runner and the C ABI each make one; the
+// headless tests make one on a manual-clock loop and an in-memory bridge.
+//
+// Main thread only. The loop and the bridge must outlive the app.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/assets/AssetCatalogue.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/host/HostBridge.h"
+#include "engine/net/WebClient.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/ui/CatalogueSpriteSource.h"
+#include "engine/ui/CatalogueTemplateSource.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/PanelManager.h"
+#include "src/app/First.h"
+#include "src/app/GameManager.h"
+#include "src/app/SproutSettings.h"
+#include "src/architecture/Platform.h"
+
+namespace sprout {
+
+class SproutApp {
+  public:
+    struct Options {
+        std::filesystem::path assetsRoot;
+        std::unique_ptr<engine::KeyValueStore> store;  // the saved progress
+        std::string apiBaseUrl = "http://127.0.0.1:8080";
+        bool isDebug = false;
+    };
+
+    // Options from the installation's settings; opens the SQLite store in the data folder
+    // (throws engine::StoreError naming the file when it cannot).
+    static Options OptionsFrom(const SproutSettings& settings);
+
+    SproutApp(engine::FrameLoop& loop, engine::HostBridge& host, Options options,
+              ApplicationControl* control = nullptr);
+    ~SproutApp();
+    SproutApp(const SproutApp&) = delete;
+    SproutApp& operator=(const SproutApp&) = delete;
+
+    // The scene starts running: attach the bridge and announce the module.
+    void Start();
+
+    First& GetFirst() { return *first_; }
+    engine::AssetCatalogue& Assets() { return assets_; }
+    engine::ui::PanelManager& Panels() { return panels_; }
+    engine::ui::Localization& Localization() { return localization_; }
+
+  private:
+    static engine::KeyValueStore& InstallStore(std::unique_ptr<engine::KeyValueStore> store);
+    void LoadLocalization(const std::filesystem::path& folder);
+    void BuildUiRoot(bool isDebug);
+
+    engine::AssetCatalogue assets_;
+    engine::ui::CatalogueTemplateSource templates_;
+    engine::ui::CatalogueSpriteSource sprites_;
+    engine::ui::PanelManager panels_;
+    engine::ui::Localization localization_;
+    engine::WebClient web_;
+    ScopedPlatform platform_;
+    std::unique_ptr<First> first_;
+    std::unique_ptr<GameManager> gameManager_;
+};
+
+}  // namespace sprout
