@@ -47,6 +47,13 @@ Runner::Runner(engine::Settings settings, std::shared_ptr<std::istream> input, s
 }
 
 Runner::~Runner() {
+    // Signals that arrived while blocked (a SIGPIPE from a closed stdout, a second SIGTERM) would
+    // be delivered, and kill the process, the moment the mask is restored: take them first.
+    sigset_t pending = stopSignals_;
+    sigaddset(&pending, SIGPIPE);
+    timespec noWait{0, 0};
+    while (sigtimedwait(&pending, nullptr, &noWait) > 0) {
+    }
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 

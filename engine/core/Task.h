@@ -11,6 +11,9 @@
 //   the chain itself is running, it is destroyed at its next suspension.
 // - Parked coroutines are resumed only through their chain's state, so a destroyed chain is never
 //   resumed (see Routine.h).
+// - A Task starts later than its call, so a reference parameter may be dead by the time the body
+//   reads it: Task coroutines take their inputs by value (or by reference only to what is sure
+//   to outlive the task, such as `this` of an owner that hosts it).
 #pragma once
 
 #include <coroutine>
