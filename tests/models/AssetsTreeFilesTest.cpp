@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -23,6 +24,10 @@ struct Expected {
     const char* name;
     std::uintmax_t size;
 };
+
+void PrintTo(const Expected& e, std::ostream* os) {
+    *os << e.name;
+}
 
 class ModelFile : public testing::TestWithParam<Expected> {};
 
@@ -57,6 +62,10 @@ struct Picture {
     std::uintmax_t size;
     std::string signature;
 };
+
+void PrintTo(const Picture& p, std::ostream* os) {
+    *os << p.name;
+}
 
 class PictureFile : public testing::TestWithParam<Picture> {};
 
