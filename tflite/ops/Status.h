@@ -22,3 +22,11 @@ class [[nodiscard]] Status {
 };
 
 }  // namespace tflite::ops
+
+// Returns a failed Status from the enclosing function (which returns Status or a Result).
+#define SPROUT_OPS_TRY(expr)                             \
+    do {                                                 \
+        ::tflite::ops::Status sproutOpsStatus_ = (expr); \
+        if (!sproutOpsStatus_.IsOk())                    \
+            return sproutOpsStatus_;                     \
+    } while (0)
