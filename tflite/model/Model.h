@@ -170,7 +170,7 @@ enum class IndexVectorType : std::uint8_t { None = 0, Int32 = 1, UInt16 = 2, UIn
 struct DimensionMetadata {
     DimensionType format = DimensionType::Dense;
     std::int32_t denseSize = 0;
-    // Widened to int32 from the stored type, which is kept for inspection.
+    // Widened to int32; the stored index type is kept beside them.
     std::vector<std::int32_t> arraySegments;
     std::vector<std::int32_t> arrayIndices;
     IndexVectorType segmentsType = IndexVectorType::None;

@@ -1,0 +1,332 @@
+#include "tflite/Interpreter.h"
+
+#include "engine/core/Log.h"
+#include "tflite/ArenaPlanner.h"
+#include "tflite/OpRegistry.h"
+#include "tflite/model/ModelReader.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+
+namespace tflite {
+namespace {
+
+std::string TensorText(const SubGraph& graph, std::int32_t index) {
+    return "tensor " + std::to_string(index) + " \"" + graph.tensors[index].name + "\"";
+}
+
+std::string ShapeText(std::span<const std::int32_t> shape) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        text += (i ? "," : "") + std::to_string(shape[i]);
+    return text + "]";
+}
+
+std::size_t ElementCount(const Tensor& tensor) {
+    std::size_t count = 1;
+    for (std::int32_t d : tensor.shape)
+        count *= static_cast<std::size_t>(d);
+    return count;
+}
+
+std::string OperatorName(const Model& model, const Operator& op) {
+    const OperatorCode& code = model.operatorCodes[op.opcodeIndex];
+    if (code.builtinCode == static_cast<std::int32_t>(BuiltinOperator::Custom))
+        return "CUSTOM \"" + code.customCode + "\"";
+    return BuiltinOperatorName(code.builtinCode);
+}
+
+}  // namespace
+
+void Interpreter::ArenaDeleter::operator()(std::uint8_t* arena) const {
+    ::operator delete[](arena, std::align_val_t{ArenaPlanner::kAlignment});
+}
+
+Interpreter::Interpreter(std::vector<std::uint8_t> bytes, const InterpreterOptions& options)
+    : bytes_(std::move(bytes)), options_(options) {}
+
+Interpreter::~Interpreter() = default;
+
+Result<std::unique_ptr<Interpreter>> Interpreter::Create(std::vector<std::uint8_t> modelBytes,
+                                                         const InterpreterOptions& options) {
+    std::unique_ptr<Interpreter> interpreter(new Interpreter(std::move(modelBytes), options));
+    try {
+        SPROUT_TRY(interpreter->Load());
+    } catch (const std::exception& e) {
+        return Status::Error(std::string("model: loading failed: ") + e.what());
+    }
+    return interpreter;
+}
+
+Result<std::unique_ptr<Interpreter>> Interpreter::CreateFromFile(
+    const std::filesystem::path& path, const InterpreterOptions& options) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return Status::Error("cannot open model file " + path.string());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
+    if (file.bad())
+        return Status::Error("cannot read model file " + path.string());
+    auto interpreter = Create(std::move(bytes), options);
+    if (!interpreter.IsOk())
+        return interpreter.GetStatus().WithContext(path.filename().string());
+    return interpreter;
+}
+
+Status Interpreter::Load() {
+    if (options_.useGpuDelegate)
+        engine::log::Info("tflite: GPU delegate requested and ignored; running on the CPU ({})",
+                          ops::ToString(options_.backend));
+    SPROUT_ASSIGN(model_, ModelReader::Read(bytes_));
+    {
+        auto folded = ConstantFolder::Fold(model_, 0);
+        if (!folded.IsOk())
+            return folded.GetStatus().WithContext("model: subgraph 0");
+        constants_ = std::move(folded).Value();
+    }
+    const SubGraph& g = graph();
+    const std::size_t tensorCount = g.tensors.size();
+    std::vector<bool> available(tensorCount, false);
+    for (std::size_t t = 0; t < tensorCount; ++t)
+        available[t] = !constants_.data[t].empty();
+
+    for (std::size_t i = 0; i < g.inputs.size(); ++i) {
+        const std::int32_t t = g.inputs[i];
+        const Tensor& tensor = g.tensors[t];
+        if (tensor.type != TensorType::Float32)
+            return Status::Error("input " + std::to_string(i) + " (" + TensorText(g, t) + ") is " +
+                                 TensorTypeName(tensor.type) + "; only FLOAT32 is supported");
+        if (available[t])
+            return Status::Error("input " + std::to_string(i) + " (" + TensorText(g, t) +
+                                 ") is a constant");
+        available[t] = true;
+    }
+
+    const int threads = options_.numThreads < 1 ? 1 : options_.numThreads;
+    pool_ = std::make_unique<ops::ThreadPool>(static_cast<std::size_t>(threads));
+    const ops::KernelFactory factory(options_.backend, pool_->Handle());
+    const OpRegistry& registry = OpRegistry::Builtin();
+
+    for (std::size_t o = 0; o < g.operators.size(); ++o) {
+        if (constants_.folded[o])
+            continue;
+        const Operator& op = g.operators[o];
+        const std::string name = OperatorName(model_, op);
+        const std::string node = "operator " + std::to_string(o) + " (" + name + ")";
+        const std::int32_t code = model_.operatorCodes[op.opcodeIndex].builtinCode;
+        const OpRegistry::Registration* registration = registry.Find(code);
+        if (registration == nullptr) {
+            if (code == static_cast<std::int32_t>(BuiltinOperator::Dequantize) ||
+                code == static_cast<std::int32_t>(BuiltinOperator::Densify))
+                return Status::Error(node + ": only constant inputs are folded; " + name +
+                                     " of a run-time tensor is not supported");
+            return Status::Error(node + ": operator " + name +
+                                 " is not supported by Sprout's runtime");
+        }
+        if (op.optionsType != 0 &&
+            op.optionsType != static_cast<std::uint8_t>(registration->options))
+            return Status::Error(node + ": builtin_options type " + std::to_string(op.optionsType) +
+                                 " does not belong to " + name);
+        if (op.outputs.size() != 1)
+            return Status::Error(node + ": has " + std::to_string(op.outputs.size()) +
+                                 " outputs, expected 1");
+        const std::int32_t out = op.outputs[0];
+        const Tensor& output = g.tensors[out];
+        if (output.type != TensorType::Float32)
+            return Status::Error(node + ": output " + TensorText(g, out) + " is " +
+                                 TensorTypeName(output.type) + "; only FLOAT32 is supported");
+        if (available[out])
+            return Status::Error(node + ": output " + TensorText(g, out) +
+                                 " is already a constant, an input or another operator's output");
+        for (std::size_t i = 0; i < op.inputs.size(); ++i) {
+            const std::int32_t in = op.inputs[i];
+            if (in < 0)
+                continue;
+            if (g.tensors[in].sparsity)
+                return Status::Error(node + ": input " + std::to_string(i) + " (" +
+                                     TensorText(g, in) + ") is sparse; only DENSIFY reads it");
+            if (!available[in])
+                return Status::Error(node + ": input " + std::to_string(i) + " (" +
+                                     TensorText(g, in) + ") is read before it is written");
+        }
+        const OpContext context{g, constants_, op, node, factory};
+        SPROUT_ASSIGN(BuiltOp built, registration->build(context));
+        Step step;
+        step.opIndex = o;
+        step.node = node;
+        step.kernel = std::move(built.kernel);
+        step.runInputs = std::move(built.runInputs);
+        step.output = out;
+        step.aliasesInput = built.aliasesInput;
+        steps_.push_back(std::move(step));
+        available[out] = true;
+    }
+    for (std::size_t i = 0; i < g.outputs.size(); ++i) {
+        const std::int32_t t = g.outputs[i];
+        if (!available[t])
+            return Status::Error("output " + std::to_string(i) + " (" + TensorText(g, t) +
+                                 ") is never written");
+        if (g.tensors[t].type != TensorType::Float32)
+            return Status::Error("output " + std::to_string(i) + " (" + TensorText(g, t) + ") is " +
+                                 TensorTypeName(g.tensors[t].type) + "; only FLOAT32 is supported");
+    }
+    return Status::Ok();
+}
+
+std::span<const std::int32_t> Interpreter::InputTensorShape(std::size_t index) const {
+    if (index >= InputCount())
+        return {};
+    return graph().tensors[graph().inputs[index]].shape;
+}
+
+std::span<const std::int32_t> Interpreter::OutputTensorShape(std::size_t index) const {
+    if (index >= OutputCount())
+        return {};
+    return graph().tensors[graph().outputs[index]].shape;
+}
+
+std::string Interpreter::InputName(std::size_t index) const {
+    return index < InputCount() ? graph().tensors[graph().inputs[index]].name : std::string();
+}
+
+std::string Interpreter::OutputName(std::size_t index) const {
+    return index < OutputCount() ? graph().tensors[graph().outputs[index]].name : std::string();
+}
+
+Status Interpreter::ResizeInputTensor(std::size_t index, std::span<const std::int32_t> shape) {
+    if (index >= InputCount())
+        return Status::Error("input " + std::to_string(index) + " does not exist (" +
+                             std::to_string(InputCount()) + " inputs)");
+    const auto declared = InputTensorShape(index);
+    if (std::equal(declared.begin(), declared.end(), shape.begin(), shape.end()))
+        return Status::Ok();
+    return Status::Error("input " + std::to_string(index) + " (" +
+                         TensorText(graph(), graph().inputs[index]) + "): resizing " +
+                         ShapeText(declared) + " to " + ShapeText(shape) +
+                         " is not supported; only the declared shape is");
+}
+
+Status Interpreter::AllocateTensors() {
+    if (arena_)
+        return Status::Ok();
+    const SubGraph& g = graph();
+    const std::size_t tensorCount = g.tensors.size();
+    const std::int64_t end = static_cast<std::int64_t>(steps_.size());
+
+    // Storage roots: a RESHAPE that aliases shares its input's root.
+    std::vector<std::int32_t> root(tensorCount);
+    for (std::size_t t = 0; t < tensorCount; ++t)
+        root[t] = static_cast<std::int32_t>(t);
+    for (const Step& step : steps_)
+        if (step.aliasesInput)
+            root[step.output] = root[step.runInputs[0]];
+
+    constexpr std::int64_t kUnused = -2;
+    std::vector<std::int64_t> first(tensorCount, kUnused);
+    std::vector<std::int64_t> last(tensorCount, kUnused);
+    auto touch = [&](std::int32_t tensor, std::int64_t at) {
+        if (!constants_.data[tensor].empty())
+            return;
+        const std::int32_t r = root[tensor];
+        first[r] = first[r] == kUnused ? at : std::min(first[r], at);
+        last[r] = std::max(last[r], at);
+    };
+    // Inputs and outputs live across the whole plan, so they keep their values between invokes.
+    for (std::int32_t t : g.inputs) {
+        touch(t, -1);
+        touch(t, end);
+    }
+    for (std::int64_t s = 0; s < end; ++s) {
+        const Step& step = steps_[s];
+        for (std::int32_t in : step.runInputs)
+            touch(in, s);
+        touch(step.output, s);
+    }
+    for (std::int32_t t : g.outputs)
+        touch(t, end);
+
+    std::vector<ArenaPlanner::Request> requests;
+    std::vector<std::int32_t> requestTensor;
+    for (std::size_t t = 0; t < tensorCount; ++t) {
+        if (root[t] != static_cast<std::int32_t>(t) || first[t] == kUnused)
+            continue;
+        requests.push_back({ElementCount(g.tensors[t]) * sizeof(float), first[t], last[t]});
+        requestTensor.push_back(static_cast<std::int32_t>(t));
+    }
+    const ArenaPlanner::Plan plan = ArenaPlanner::Place(requests);
+    try {
+        arena_.reset(static_cast<std::uint8_t*>(
+            ::operator new[](plan.arenaBytes == 0 ? ArenaPlanner::kAlignment : plan.arenaBytes,
+                             std::align_val_t{ArenaPlanner::kAlignment})));
+    } catch (const std::bad_alloc&) {
+        return Status::Error("cannot allocate an arena of " + std::to_string(plan.arenaBytes) +
+                             " bytes");
+    }
+    std::memset(arena_.get(), 0, plan.arenaBytes);
+    arenaBytes_ = plan.arenaBytes;
+
+    tensorData_.assign(tensorCount, nullptr);
+    std::vector<float*> rootData(tensorCount, nullptr);
+    for (std::size_t r = 0; r < requests.size(); ++r)
+        rootData[requestTensor[r]] = reinterpret_cast<float*>(arena_.get() + plan.offsets[r]);
+    for (std::size_t t = 0; t < tensorCount; ++t)
+        tensorData_[t] = rootData[root[t]];
+
+    for (Step& step : steps_) {
+        step.inputData.clear();
+        for (std::int32_t in : step.runInputs)
+            step.inputData.push_back(TensorData(in));
+        step.outputData = tensorData_[step.output];
+    }
+    return Status::Ok();
+}
+
+const float* Interpreter::TensorData(std::int32_t tensor) const {
+    const auto constant = constants_.data[tensor];
+    if (!constant.empty())
+        return reinterpret_cast<const float*>(constant.data());
+    return tensorData_.empty() ? nullptr : tensorData_[tensor];
+}
+
+float* Interpreter::InputData(std::size_t index) {
+    if (index >= InputCount() || tensorData_.empty())
+        return nullptr;
+    return tensorData_[graph().inputs[index]];
+}
+
+const float* Interpreter::OutputData(std::size_t index) const {
+    if (index >= OutputCount() || tensorData_.empty())
+        return nullptr;
+    return TensorData(graph().outputs[index]);
+}
+
+std::size_t Interpreter::InputElementCount(std::size_t index) const {
+    return index < InputCount() ? ElementCount(graph().tensors[graph().inputs[index]]) : 0;
+}
+
+std::size_t Interpreter::OutputElementCount(std::size_t index) const {
+    return index < OutputCount() ? ElementCount(graph().tensors[graph().outputs[index]]) : 0;
+}
+
+Status Interpreter::Invoke() {
+    if (!arena_)
+        return Status::Error("Invoke before AllocateTensors");
+    try {
+        for (Step& step : steps_) {
+            if (step.aliasesInput)
+                continue;
+            const ops::Status status = step.kernel->Run(step.inputData, step.outputData);
+            if (!status.IsOk())
+                return Status::Error(step.node + ": " + status.Message());
+        }
+    } catch (const std::exception& e) {
+        return Status::Error(std::string("Invoke failed: ") + e.what());
+    } catch (...) {
+        return Status::Error("Invoke failed with an unknown exception");
+    }
+    return Status::Ok();
+}
+
+}  // namespace tflite

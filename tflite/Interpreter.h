@@ -1,0 +1,109 @@
+// Runs one .tflite model (its first subgraph) on Sprout's own runtime: the bounds-checked reader
+// (tflite/model), load-time folding of constant DEQUANTIZE and DENSIFY, and the kernels of
+// tflite/ops on XNNPACK or the reference backend.
+//
+// Use: Create → (InputTensorShape, ResizeInputTensor) → AllocateTensors → fill InputData(i) →
+// Invoke → read OutputData(i); Invoke may be repeated.
+//
+// Ownership: the interpreter owns a copy of the model bytes (pass an rvalue vector to hand it
+// over without a copy); the model view and the constants taken from the file point into it for
+// the interpreter's whole life (kernels copy or pack what they keep). It owns its thread pool, its
+// kernels and the one arena that holds every run-time tensor. Pointers from InputData and
+// OutputData stay valid until the interpreter is destroyed.
+//
+// Errors: values, never exceptions. Create refuses a malformed file or an operator Sprout does
+// not run, naming the node and tensor; Invoke allocates nothing and returns a Status.
+// Threads: use an interpreter from one thread at a time.
+#pragma once
+
+#include "tflite/InterpreterOptions.h"
+#include "tflite/model/ConstantFolder.h"
+#include "tflite/model/Model.h"
+#include "tflite/model/Status.h"
+#include "tflite/ops/Kernel.h"
+#include "tflite/ops/KernelFactory.h"
+#include "tflite/ops/ThreadPool.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tflite {
+
+class Interpreter {
+  public:
+    static Result<std::unique_ptr<Interpreter>> Create(std::vector<std::uint8_t> modelBytes,
+                                                       const InterpreterOptions& options = {});
+    static Result<std::unique_ptr<Interpreter>> CreateFromFile(
+        const std::filesystem::path& path, const InterpreterOptions& options = {});
+
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    std::size_t InputCount() const { return graph().inputs.size(); }
+    std::size_t OutputCount() const { return graph().outputs.size(); }
+    // Empty for an index out of range.
+    std::span<const std::int32_t> InputTensorShape(std::size_t index) const;
+    std::span<const std::int32_t> OutputTensorShape(std::size_t index) const;
+    std::string InputName(std::size_t index) const;
+    std::string OutputName(std::size_t index) const;
+
+    // Only the declared shape is accepted (the plan is static); anything else is an error.
+    Status ResizeInputTensor(std::size_t index, std::span<const std::int32_t> shape);
+
+    // Plans the arena once and binds every kernel's buffers; later calls do nothing.
+    Status AllocateTensors();
+
+    // Null before AllocateTensors or for an index out of range. Element counts follow the shapes.
+    float* InputData(std::size_t index);
+    const float* OutputData(std::size_t index) const;
+    std::size_t InputElementCount(std::size_t index) const;
+    std::size_t OutputElementCount(std::size_t index) const;
+
+    Status Invoke();
+
+    // For tests and logs.
+    const Model& GetModel() const { return model_; }
+    std::size_t PlannedOperatorCount() const { return steps_.size(); }
+    std::size_t FoldedOperatorCount() const { return constants_.foldedCount; }
+    std::size_t ArenaBytes() const { return arenaBytes_; }
+    Backend GetBackend() const { return options_.backend; }
+
+  private:
+    struct Step {
+        std::size_t opIndex = 0;
+        std::string node;
+        std::unique_ptr<ops::Kernel> kernel;
+        std::vector<std::int32_t> runInputs;
+        std::int32_t output = -1;
+        bool aliasesInput = false;
+        // Bound once by AllocateTensors.
+        std::vector<const float*> inputData;
+        float* outputData = nullptr;
+    };
+    struct ArenaDeleter {
+        void operator()(std::uint8_t* arena) const;
+    };
+
+    Interpreter(std::vector<std::uint8_t> bytes, const InterpreterOptions& options);
+    Status Load();
+    const SubGraph& graph() const { return model_.subgraphs.front(); }
+    const float* TensorData(std::int32_t tensor) const;
+
+    std::vector<std::uint8_t> bytes_;
+    InterpreterOptions options_;
+    Model model_;
+    FoldedConstants constants_;
+    // Declared before the kernels: they borrow the pool, so it must be destroyed after them.
+    std::unique_ptr<ops::ThreadPool> pool_;
+    std::vector<Step> steps_;
+    std::unique_ptr<std::uint8_t, ArenaDeleter> arena_;
+    std::size_t arenaBytes_ = 0;
+    std::vector<float*> tensorData_;  // per tensor: its place in the arena, or null
+};
+
+}  // namespace tflite
