@@ -23,8 +23,9 @@ class PoseDetect final : public InferenceTask {
     static constexpr int MAX_POSE_NUM = 100;
     // Room for the alignment points of one result (the model gives 4).
     static constexpr int MAX_KEYPOINTS = 8;
-    // Samples are scaled to [-1, 1]: measured on real photographs, where [0, 1] input lowers
-    // the best person score (see InputValueMin).
+    // The range the detector was trained on, measured on real photographs: with [-1, 1] its
+    // mid-hip keypoint agrees with the tracked landmarks three times as closely as with [0, 1]
+    // (tests/src/pose/PoseInputRangeTest.cpp).
     static constexpr float InputValueMin = -1.0f;
     static constexpr float InputValueMax = 1.0f;
 

@@ -35,8 +35,9 @@ namespace sprout {
 class PoseLandmarkDetect final : public InferenceTask {
   public:
     static constexpr int LandmarkCount = 33;
-    // Samples are scaled to [0, 1]: measured on real photographs, where [-1, 1] input lowers the
-    // pose score (see the report in the pose tests).
+    // The range the landmark model was trained on, measured on real photographs: [0, 1] gives
+    // the higher pose score on the same crops (mean 0.985 against 0.933 with [-1, 1];
+    // tests/src/pose/PoseInputRangeTest.cpp).
     static constexpr float InputValueMin = 0.0f;
     static constexpr float InputValueMax = 1.0f;
 
