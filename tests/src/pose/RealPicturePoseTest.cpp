@@ -158,6 +158,50 @@ INSTANTIATE_TEST_SUITE_P(LandmarkModels, RealPicturePoseTest, ::testing::ValuesI
                              return name;
                          });
 
+TEST(RealPictureSegmentation, TheMaskCoversThePerson) {
+    if (!HaveModels())
+        GTEST_SKIP() << "no pose models in " << ModelsDir();
+    std::optional<engine::Texture> picture = LoadPicture("person.jpg");
+    if (!picture)
+        GTEST_SKIP() << "no person.jpg in " << PicturesDir();
+    BlazePose::Options options;
+    options.detect.modelPath = "pose_detection.tflite";
+    options.landmark.modelPath = "pose_landmark_full.tflite";
+    options.landmark.enableSegmentation = true;
+    BlazePose pose(options, TflitePoseInterpreter::Runtime(ModelsDir()));
+    const PoseLandmarkDetect::Result* result = nullptr;
+    for (int i = 0; i < 3; ++i)
+        result = pose.Invoke(*picture);
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(result->SegmentationTexture, nullptr);
+    const engine::Texture& mask = *result->SegmentationTexture;
+    ASSERT_EQ(mask.width, picture->width);
+    ASSERT_EQ(mask.height, picture->height);
+    // Inside the woman (jacket, trousers) against sky, grass and the horse.
+    struct Probe {
+        int x, y;
+        bool person;
+    };
+    const Probe probes[] = {{230, 190, true},  {225, 230, true},  {232, 290, true},
+                            {235, 130, true},  {60, 60, false},   {450, 230, false},
+                            {100, 380, false}, {320, 250, false}, {600, 400, false}};
+    for (const Probe& p : probes) {
+        const int v = mask.Pixel(p.x, p.y)[0];
+        if (p.person)
+            EXPECT_GT(v, 200) << p.x << "," << p.y;
+        else
+            EXPECT_LT(v, 50) << p.x << "," << p.y;
+    }
+    int person = 0;
+    for (size_t i = 0; i < mask.rgba.size(); i += 4)
+        person += mask.rgba[i] > 127;
+    // The woman covers about 5 % of the picture.
+    const float share = static_cast<float>(person) / (mask.width * mask.height);
+    std::printf("[ mask     ] person.jpg: %.1f %% of the picture is person\n", share * 100);
+    EXPECT_GT(share, 0.02f);
+    EXPECT_LT(share, 0.10f);
+}
+
 Vector2 MidHip(const PoseLandmarkDetect::Result& r) {
     return {(r.viewportLandmarks[23].x + r.viewportLandmarks[24].x) / 2,
             (r.viewportLandmarks[23].y + r.viewportLandmarks[24].y) / 2};
