@@ -34,6 +34,7 @@ PoseSegmentation::PoseSegmentation(const std::vector<int>& info, const std::stri
     SetFloat("_Step", 1);
     SetFloat("_Radius", 1);
     labelBuffer_.assign(static_cast<size_t>(width_) * height_ * channels_, 0.0f);
+    probability_.assign(static_cast<size_t>(width_) * height_, 0.5f);
     labelTex_ = engine::Texture(width_, height_);
 }
 
@@ -59,6 +60,9 @@ const engine::Texture& PoseSegmentation::GetTexture(std::pair<int, int> textureS
     if (data.size() != labelBuffer_.size())
         throw std::invalid_argument("PoseSegmentation: the mask logits have the wrong length");
     std::copy(data.begin(), data.end(), labelBuffer_.begin());
+    // The sigmoid once per texel, not once per filter tap.
+    for (size_t i = 0; i < probability_.size(); ++i)
+        probability_[i] = Sigmoid(labelBuffer_[i * channels_]);
     SetFloat("_SigmaColor", sigmaColor);
     for (int gy = 0; gy < height_ / kGroupSize; ++gy) {
         for (int gx = 0; gx < width_ / kGroupSize; ++gx)
@@ -80,6 +84,7 @@ const engine::Texture& PoseSegmentation::GetTexture(std::pair<int, int> textureS
 
 void PoseSegmentation::Dispose() {
     labelBuffer_ = {};
+    probability_ = {};
     labelTex_ = engine::Texture();
     mask_ = engine::Texture();
 }
@@ -88,13 +93,22 @@ void PoseSegmentation::LabelToTex(int groupX, int groupY) {
     const float sigmaTexel = GetFloat("_SigmaTexel");
     const float sigmaColor = GetFloat("_SigmaColor");
     const int step = std::max(1, static_cast<int>(GetFloat("_Step")));
-    const int radius = std::max(0, static_cast<int>(GetFloat("_Radius")));
-    const float spatial = 1.0f / (2 * sigmaTexel * sigmaTexel);
+    const int radius = std::clamp(static_cast<int>(GetFloat("_Radius")), 0, kMaxRadius);
     const float range = sigmaColor > 0 ? 1.0f / (2 * sigmaColor * sigmaColor) : 0.0f;
+    // Spatial weights of the taps, once per group.
+    float spatial[2 * kMaxRadius + 1][2 * kMaxRadius + 1];
+    for (int dy = -radius; dy <= radius; dy += step) {
+        for (int dx = -radius; dx <= radius; dx += step) {
+            const float ux = static_cast<float>(dx) / width_;
+            const float uy = static_cast<float>(dy) / height_;
+            spatial[dy + radius][dx + radius] =
+                std::exp(-(ux * ux + uy * uy) / (2 * sigmaTexel * sigmaTexel));
+        }
+    }
     auto mask = [&](int x, int y) {
         x = std::clamp(x, 0, width_ - 1);
         y = std::clamp(y, 0, height_ - 1);
-        return Sigmoid(labelBuffer_[(static_cast<size_t>(y) * width_ + x) * channels_]);
+        return probability_[static_cast<size_t>(y) * width_ + x];
     };
     for (int ty = 0; ty < kGroupSize; ++ty) {
         for (int tx = 0; tx < kGroupSize; ++tx) {
@@ -108,10 +122,8 @@ void PoseSegmentation::LabelToTex(int groupX, int groupY) {
             for (int dy = -radius; dy <= radius; dy += step) {
                 for (int dx = -radius; dx <= radius; dx += step) {
                     const float m = mask(x + dx, y + dy);
-                    const float ux = static_cast<float>(dx) / width_;
-                    const float uy = static_cast<float>(dy) / height_;
-                    const float weight = std::exp(-(ux * ux + uy * uy) * spatial -
-                                                  (m - centre) * (m - centre) * range);
+                    const float weight = spatial[dy + radius][dx + radius] *
+                                         std::exp(-(m - centre) * (m - centre) * range);
                     sum += weight * m;
                     weights += weight;
                 }
@@ -128,14 +140,18 @@ void PoseSegmentation::LabelToTex(int groupX, int groupY) {
 void PoseSegmentation::TransformToCameraMask(int groupX, int groupY) {
     const int w = mask_.width;
     const int h = mask_.height;
+    // Affine: the crop matrices of the pipeline have no projective part.
+    const Matrix4x4& m = cropMatrix_;
     for (int ty = 0; ty < kGroupSize; ++ty) {
         for (int tx = 0; tx < kGroupSize; ++tx) {
             const int x = groupX * kGroupSize + tx;
             const int y = groupY * kGroupSize + ty;
             if (x >= w || y >= h)
                 continue;
-            const Vector3 camera{(x + 0.5f) / w, 1.0f - (y + 0.5f) / h, 0};
-            const Vector3 crop = cropMatrix_.MultiplyPoint(camera);
+            const float u = (x + 0.5f) / w;
+            const float v = 1.0f - (y + 0.5f) / h;
+            const Vector2 crop{m(0, 0) * u + m(0, 1) * v + m(0, 3),
+                               m(1, 0) * u + m(1, 1) * v + m(1, 3)};
             // Crop (u, v) bottom-up -> labelTex pixels (rows top-down).
             const float px = crop.x * width_ - 0.5f;
             const float py = (1.0f - crop.y) * height_ - 0.5f;

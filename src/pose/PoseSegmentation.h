@@ -25,12 +25,15 @@
 
 #include "engine/core/Texture.h"
 #include "src/pose/Matrix4x4.h"
+#include "src/pose/Vector2.h"
 
 namespace sprout {
 
 class PoseSegmentation {
   public:
     static constexpr int kGroupSize = 8;
+    // The largest "_Radius" the smoothing honours.
+    static constexpr int kMaxRadius = 4;
 
     // `info` is the shape of the mask output [1, height, width, channels]. `compute` names a GPU
     // compute program; there is no GPU here, so it is accepted and ignored (logged once).
@@ -62,6 +65,8 @@ class PoseSegmentation {
     std::vector<std::pair<std::string, float>> floats_;
     Matrix4x4 cropMatrix_;
     std::vector<float> labelBuffer_;
+    // Sigmoid of channel 0 of the buffer, filled at upload.
+    std::vector<float> probability_;
     engine::Texture labelTex_;
     engine::Texture mask_;
 };
