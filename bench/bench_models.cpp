@@ -30,11 +30,13 @@ void ReportLatency(benchmark::State& state, std::vector<double>& ms) {
     state.counters["p90_ms"] = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
 }
 
-// args: model index, backend (0 XNNPACK, 1 reference), threads (0 = all)
+// args: model index, backend (0 XNNPACK subgraphs, 1 reference, 2 XNNPACK one operator per
+// model operator), threads (0 = all)
 void BM_Model(benchmark::State& state) {
     std::string name = kModels[state.range(0)];
     tflite::InterpreterOptions options;
-    options.backend = state.range(1) == 0 ? tflite::Backend::Xnnpack : tflite::Backend::Reference;
+    options.backend = state.range(1) == 1 ? tflite::Backend::Reference : tflite::Backend::Xnnpack;
+    options.xnnpackSubgraphs = state.range(1) == 0;
     options.numThreads = state.range(2) == 0 ? AllThreads() : static_cast<int>(state.range(2));
     auto path = std::filesystem::path(SPROUT_MODELS_DIR) / (name + ".tflite");
     auto created = tflite::Interpreter::CreateFromFile(path, options);
@@ -61,14 +63,16 @@ void BM_Model(benchmark::State& state) {
             state.SkipWithError(status.Message().c_str());
     }
     ReportLatency(state, ms);
-    state.SetLabel(name + (state.range(1) == 0 ? " xnnpack " : " reference ") +
-                   std::to_string(options.numThreads) + "t");
+    const char* const kinds[] = {" xnnpack ", " reference ", " xnnpack-per-op "};
+    state.SetLabel(name + kinds[state.range(1)] + std::to_string(options.numThreads) + "t");
 }
 
 void ModelArgs(benchmark::internal::Benchmark* b) {
     for (int model = 0; model < 4; ++model) {
-        for (int threads : {1, 4, 0})
+        for (int threads : {1, 4, 0}) {
             b->Args({model, 0, threads});
+            b->Args({model, 2, threads});
+        }
         b->Args({model, 1, 1});  // the reference kernels run on one thread
     }
     b->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,11 +3,14 @@
 #include "engine/core/Log.h"
 #include "tflite/ArenaPlanner.h"
 #include "tflite/OpRegistry.h"
+#include "tflite/Partitioner.h"
+#include "tflite/SparseConv1x1.h"
 #include "tflite/model/ModelReader.h"
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <new>
 
 namespace tflite {
@@ -172,7 +175,105 @@ Status Interpreter::Load() {
             return Status::Error("output " + std::to_string(i) + " (" + TensorText(g, t) + ") is " +
                                  TensorTypeName(g.tensors[t].type) + "; only FLOAT32 is supported");
     }
+    for (std::size_t s = 0; s < steps_.size(); ++s)
+        schedule_.push_back({nullptr, s});
+    if (options_.backend == Backend::Xnnpack && options_.xnnpackSubgraphs)
+        LowerToXnnpack();
     return Status::Ok();
+}
+
+std::unique_ptr<ops::Kernel> Interpreter::SparseKernelFor(const Step& step) const {
+    const SubGraph& g = graph();
+    const Operator& op = g.operators[step.opIndex];
+    if (model_.operatorCodes[op.opcodeIndex].builtinCode !=
+            static_cast<std::int32_t>(BuiltinOperator::Conv2D) ||
+        op.inputs.size() < 2)
+        return nullptr;
+    const auto* o = std::get_if<Conv2DOptions>(&op.options);
+    const auto& in = g.tensors[op.inputs[0]].shape;
+    const auto& filter = g.tensors[op.inputs[1]].shape;
+    if (o == nullptr || o->strideH != 1 || o->strideW != 1 || o->dilationH != 1 ||
+        o->dilationW != 1 || in.size() != 4 || filter.size() != 4 || filter[1] != 1 ||
+        filter[2] != 1 || filter[3] != in[3])
+        return nullptr;
+    const auto bytes = constants_.data[op.inputs[1]];
+    const std::span<const float> weights(reinterpret_cast<const float*>(bytes.data()),
+                                         bytes.size() / sizeof(float));
+    if (SparseConv1x1::ZeroFraction(weights) < kSparseZeroFraction)
+        return nullptr;
+    std::span<const float> bias;
+    if (op.inputs.size() > 2 && op.inputs[2] >= 0) {
+        const auto b = constants_.data[op.inputs[2]];
+        bias = {reinterpret_cast<const float*>(b.data()), b.size() / sizeof(float)};
+    }
+    float min = -std::numeric_limits<float>::infinity();
+    float max = std::numeric_limits<float>::infinity();
+    if (o->activation == Activation::Relu6) {
+        min = 0.0f;
+        max = 6.0f;
+    } else if (o->activation != Activation::None) {
+        return nullptr;
+    }
+    const auto pixels = static_cast<std::size_t>(in[0]) * static_cast<std::size_t>(in[1]) *
+                        static_cast<std::size_t>(in[2]);
+    return std::make_unique<SparseConv1x1>(pixels, static_cast<std::size_t>(filter[3]),
+                                           static_cast<std::size_t>(filter[0]), weights, bias, min,
+                                           max, pool_->Handle());
+}
+
+void Interpreter::LowerToXnnpack() {
+    const SubGraph& g = graph();
+    std::vector<Partitioner::Node> nodes;
+    for (Step& step : steps_) {
+        Partitioner::Node node;
+        for (std::int32_t in : step.runInputs)
+            if (constants_.data[in].empty())
+                node.inputs.push_back(in);
+        node.output = step.output;
+        // XNNPACK's subgraph API has every operator Sprout runs except CONCATENATION; sparse 1x1
+        // convolutions run on Sprout's own kernel.
+        node.delegable = model_.operatorCodes[g.operators[step.opIndex].opcodeIndex].builtinCode !=
+                         static_cast<std::int32_t>(BuiltinOperator::Concatenation);
+        if (auto sparse = SparseKernelFor(step)) {
+            step.kernel = std::move(sparse);
+            node.delegable = false;
+            ++sparseCount_;
+        }
+        nodes.push_back(std::move(node));
+    }
+    const Partitioner::Plan plan = Partitioner::Split(nodes, g.outputs);
+    const XnnPartition::Source source{model_, g, constants_};
+    std::vector<Unit> schedule;
+    for (const Partitioner::Unit& unit : plan.schedule) {
+        if (!unit.isPartition) {
+            schedule.push_back({nullptr, unit.index});
+            continue;
+        }
+        const Partitioner::Partition& part = plan.partitions[unit.index];
+        std::vector<std::size_t> operators;
+        for (std::size_t n : part.nodes)
+            operators.push_back(steps_[n].opIndex);
+        auto built =
+            XnnPartition::Create(source, operators, part.inputs, part.outputs, pool_->Handle());
+        if (!built.IsOk()) {
+            engine::log::Info(
+                "tflite: XNNPACK refused a subgraph of {} operators ({}); they run one kernel "
+                "each",
+                operators.size(), built.Message());
+            for (std::size_t n : part.nodes)
+                schedule.push_back({nullptr, n});
+            continue;
+        }
+        // The partition packed its own weights; the per-operator kernels are not needed.
+        for (std::size_t n : part.nodes)
+            steps_[n].kernel.reset();
+        loweredCount_ += part.nodes.size();
+        partitions_.push_back(std::move(built).Value());
+        schedule.push_back({partitions_.back().get(), 0});
+    }
+    schedule_ = std::move(schedule);
+    engine::log::Debug("tflite: {} of {} operators in {} XNNPACK subgraphs, {} sparse 1x1",
+                       loweredCount_, steps_.size(), partitions_.size(), sparseCount_);
 }
 
 std::span<const std::int32_t> Interpreter::InputTensorShape(std::size_t index) const {
@@ -213,15 +314,16 @@ Status Interpreter::AllocateTensors() {
         return Status::Ok();
     const SubGraph& g = graph();
     const std::size_t tensorCount = g.tensors.size();
-    const std::int64_t end = static_cast<std::int64_t>(steps_.size());
+    const std::int64_t end = static_cast<std::int64_t>(schedule_.size());
 
-    // Storage roots: a RESHAPE that aliases shares its input's root.
+    // Storage roots: a RESHAPE that aliases (run on its own) shares its input's root. Tensors
+    // inside an XNNPACK partition get no storage here.
     std::vector<std::int32_t> root(tensorCount);
     for (std::size_t t = 0; t < tensorCount; ++t)
         root[t] = static_cast<std::int32_t>(t);
-    for (const Step& step : steps_)
-        if (step.aliasesInput)
-            root[step.output] = root[step.runInputs[0]];
+    for (const Unit& unit : schedule_)
+        if (unit.partition == nullptr && steps_[unit.step].aliasesInput)
+            root[steps_[unit.step].output] = root[steps_[unit.step].runInputs[0]];
 
     constexpr std::int64_t kUnused = -2;
     std::vector<std::int64_t> first(tensorCount, kUnused);
@@ -238,11 +340,19 @@ Status Interpreter::AllocateTensors() {
         touch(t, -1);
         touch(t, end);
     }
-    for (std::int64_t s = 0; s < end; ++s) {
-        const Step& step = steps_[s];
+    for (std::int64_t u = 0; u < end; ++u) {
+        const Unit& unit = schedule_[u];
+        if (unit.partition != nullptr) {
+            for (std::int32_t t : unit.partition->Inputs())
+                touch(t, u);
+            for (std::int32_t t : unit.partition->Outputs())
+                touch(t, u);
+            continue;
+        }
+        const Step& step = steps_[unit.step];
         for (std::int32_t in : step.runInputs)
-            touch(in, s);
-        touch(step.output, s);
+            touch(in, u);
+        touch(step.output, u);
     }
     for (std::int32_t t : g.outputs)
         touch(t, end);
@@ -274,7 +384,12 @@ Status Interpreter::AllocateTensors() {
     for (std::size_t t = 0; t < tensorCount; ++t)
         tensorData_[t] = rootData[root[t]];
 
-    for (Step& step : steps_) {
+    for (const Unit& unit : schedule_) {
+        if (unit.partition != nullptr) {
+            SPROUT_TRY(unit.partition->Bind(tensorData_));
+            continue;
+        }
+        Step& step = steps_[unit.step];
         step.inputData.clear();
         for (std::int32_t in : step.runInputs)
             step.inputData.push_back(TensorData(in));
@@ -314,7 +429,12 @@ Status Interpreter::Invoke() {
     if (!arena_)
         return Status::Error("Invoke before AllocateTensors");
     try {
-        for (Step& step : steps_) {
+        for (const Unit& unit : schedule_) {
+            if (unit.partition != nullptr) {
+                SPROUT_TRY(unit.partition->Invoke());
+                continue;
+            }
+            Step& step = steps_[unit.step];
             if (step.aliasesInput)
                 continue;
             const ops::Status status = step.kernel->Run(step.inputData, step.outputData);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "tflite/InterpreterOptions.h"
+#include "tflite/XnnPartition.h"
 #include "tflite/model/ConstantFolder.h"
 #include "tflite/model/Model.h"
 #include "tflite/model/Status.h"
@@ -72,6 +73,14 @@ class Interpreter {
     std::size_t FoldedOperatorCount() const { return constants_.foldedCount; }
     std::size_t ArenaBytes() const { return arenaBytes_; }
     Backend GetBackend() const { return options_.backend; }
+    // XNNPACK subgraphs that run, and the planned operators they cover (the rest run per operator).
+    std::size_t XnnPartitionCount() const { return partitions_.size(); }
+    std::size_t XnnLoweredOperatorCount() const { return loweredCount_; }
+    // 1x1 convolutions run on the sparse kernel (Xnnpack backend with subgraphs).
+    std::size_t SparseConvolutionCount() const { return sparseCount_; }
+
+    // A 1x1 convolution whose filter has at least this fraction of zeros runs sparse.
+    static constexpr double kSparseZeroFraction = 0.6;
 
   private:
     struct Step {
@@ -85,12 +94,19 @@ class Interpreter {
         std::vector<const float*> inputData;
         float* outputData = nullptr;
     };
+    // One entry of the run order: a partition, or one step on its own kernel.
+    struct Unit {
+        XnnPartition* partition = nullptr;
+        std::size_t step = 0;
+    };
     struct ArenaDeleter {
         void operator()(std::uint8_t* arena) const;
     };
 
     Interpreter(std::vector<std::uint8_t> bytes, const InterpreterOptions& options);
     Status Load();
+    void LowerToXnnpack();
+    std::unique_ptr<ops::Kernel> SparseKernelFor(const Step& step) const;
     const SubGraph& graph() const { return model_.subgraphs.front(); }
     const float* TensorData(std::int32_t tensor) const;
 
@@ -101,6 +117,10 @@ class Interpreter {
     // Declared before the kernels: they borrow the pool, so it must be destroyed after them.
     std::unique_ptr<ops::ThreadPool> pool_;
     std::vector<Step> steps_;
+    std::vector<std::unique_ptr<XnnPartition>> partitions_;
+    std::vector<Unit> schedule_;
+    std::size_t loweredCount_ = 0;
+    std::size_t sparseCount_ = 0;
     std::unique_ptr<std::uint8_t, ArenaDeleter> arena_;
     std::size_t arenaBytes_ = 0;
     std::vector<float*> tensorData_;  // per tensor: its place in the arena, or null

@@ -15,6 +15,10 @@ struct InterpreterOptions {
     // Accepted for the callers that ask for it; Sprout has no GPU path, so it is ignored with one
     // log line at creation.
     bool useGpuDelegate = false;
+    // Xnnpack backend: lower the graph to XNNPACK subgraphs, partitioned around the operators
+    // XNNPACK lacks (those run on their own kernels). False, or a partition XNNPACK refuses, runs
+    // one XNNPACK operator per model operator.
+    bool xnnpackSubgraphs = true;
 };
 
 }  // namespace tflite
