@@ -15,27 +15,34 @@ constexpr std::size_t kTile = SparseConv1x1::kTile;
 
 struct Rows {
     const float* bias;
-    const std::uint32_t* rowEnd;
+    const std::uint32_t* rowEnd;  // [chunk][output channel]
     const std::uint32_t* offsets;
     const float* values;
     std::size_t outChannels;
+    std::size_t chunks;
     float min, max;
 };
 
-// outT[o][0..kTile) = clamp(bias[o] + sum of value * inT[channel][0..kTile)).
-void ComputeScalar(const Rows& r, const float* inT, float* outT) {
+// outT[o][0..kTile) = clamp(bias[o] + sum of value * inT[channel][0..kTile)), one chunk of input
+// channels after the other so that the rows read stay in L1.
+void ComputeScalar(const Rows& r, const float* inT, float* outT, std::size_t /*vectors*/) {
     std::uint32_t k = 0;
-    for (std::size_t o = 0; o < r.outChannels; ++o) {
-        float acc[kTile];
-        std::fill(acc, acc + kTile, r.bias[o]);
-        for (; k < r.rowEnd[o]; ++k) {
-            const float w = r.values[k];
-            const float* src = inT + r.offsets[k];
-            for (std::size_t p = 0; p < kTile; ++p)
-                acc[p] += w * src[p];
+    for (std::size_t c = 0; c < r.chunks; ++c) {
+        const bool last = c + 1 == r.chunks;
+        for (std::size_t o = 0; o < r.outChannels; ++o) {
+            float* acc = outT + o * kTile;
+            if (c == 0)
+                std::fill(acc, acc + kTile, r.bias[o]);
+            for (const std::uint32_t end = r.rowEnd[c * r.outChannels + o]; k < end; ++k) {
+                const float w = r.values[k];
+                const float* src = inT + r.offsets[k];
+                for (std::size_t p = 0; p < kTile; ++p)
+                    acc[p] += w * src[p];
+            }
+            if (last)
+                for (std::size_t p = 0; p < kTile; ++p)
+                    acc[p] = std::min(std::max(acc[p], r.min), r.max);
         }
-        for (std::size_t p = 0; p < kTile; ++p)
-            outT[o * kTile + p] = std::min(std::max(acc[p], r.min), r.max);
     }
 }
 
@@ -48,27 +55,46 @@ void Transpose8x8Scalar(const float* src, std::size_t srcStride, float* dst,
 }
 
 #if SPROUT_SPARSE_AVX2
-__attribute__((target("avx2,fma"))) void ComputeAvx2(const Rows& r, const float* inT, float* outT) {
-    static_assert(kTile == 32, "four 8-lane accumulators per output channel");
+// V accumulators of 8 pixels per output channel: a partial last tile computes only what it holds.
+template <int V>
+__attribute__((target("avx2,fma"))) void ComputeAvx2Lanes(const Rows& r, const float* inT,
+                                                          float* outT) {
     const __m256 lo = _mm256_set1_ps(r.min);
     const __m256 hi = _mm256_set1_ps(r.max);
     std::uint32_t k = 0;
-    for (std::size_t o = 0; o < r.outChannels; ++o) {
-        __m256 a0 = _mm256_set1_ps(r.bias[o]);
-        __m256 a1 = a0, a2 = a0, a3 = a0;
-        for (; k < r.rowEnd[o]; ++k) {
-            const __m256 w = _mm256_broadcast_ss(r.values + k);
-            const float* src = inT + r.offsets[k];
-            a0 = _mm256_fmadd_ps(w, _mm256_load_ps(src), a0);
-            a1 = _mm256_fmadd_ps(w, _mm256_load_ps(src + 8), a1);
-            a2 = _mm256_fmadd_ps(w, _mm256_load_ps(src + 16), a2);
-            a3 = _mm256_fmadd_ps(w, _mm256_load_ps(src + 24), a3);
+    for (std::size_t c = 0; c < r.chunks; ++c) {
+        const bool last = c + 1 == r.chunks;
+        for (std::size_t o = 0; o < r.outChannels; ++o) {
+            float* dst = outT + o * kTile;
+            __m256 a[V];
+            for (int v = 0; v < V; ++v)
+                a[v] = c == 0 ? _mm256_set1_ps(r.bias[o]) : _mm256_load_ps(dst + 8 * v);
+            for (const std::uint32_t end = r.rowEnd[c * r.outChannels + o]; k < end; ++k) {
+                const __m256 w = _mm256_broadcast_ss(r.values + k);
+                const float* src = inT + r.offsets[k];
+                for (int v = 0; v < V; ++v)
+                    a[v] = _mm256_fmadd_ps(w, _mm256_load_ps(src + 8 * v), a[v]);
+            }
+            for (int v = 0; v < V; ++v) {
+                if (last)
+                    a[v] = _mm256_min_ps(_mm256_max_ps(a[v], lo), hi);
+                _mm256_store_ps(dst + 8 * v, a[v]);
+            }
         }
-        float* dst = outT + o * kTile;
-        _mm256_store_ps(dst, _mm256_min_ps(_mm256_max_ps(a0, lo), hi));
-        _mm256_store_ps(dst + 8, _mm256_min_ps(_mm256_max_ps(a1, lo), hi));
-        _mm256_store_ps(dst + 16, _mm256_min_ps(_mm256_max_ps(a2, lo), hi));
-        _mm256_store_ps(dst + 24, _mm256_min_ps(_mm256_max_ps(a3, lo), hi));
+    }
+}
+
+void ComputeAvx2(const Rows& r, const float* inT, float* outT, std::size_t vectors) {
+    static_assert(kTile == 32, "up to four 8-lane accumulators per output channel");
+    switch (vectors) {
+        case 1:
+            return ComputeAvx2Lanes<1>(r, inT, outT);
+        case 2:
+            return ComputeAvx2Lanes<2>(r, inT, outT);
+        case 3:
+            return ComputeAvx2Lanes<3>(r, inT, outT);
+        default:
+            return ComputeAvx2Lanes<4>(r, inT, outT);
     }
 }
 
@@ -111,7 +137,7 @@ bool HasAvx2() {
 }
 
 using TransposeFn = void (*)(const float*, std::size_t, float*, std::size_t);
-using ComputeFn = void (*)(const Rows&, const float*, float*);
+using ComputeFn = void (*)(const Rows&, const float*, float*, std::size_t);
 
 // dst[c * dstStride + r] = src[r * srcStride + c] for r < rows, c < cols.
 void Transpose(TransposeFn block, const float* src, std::size_t srcStride, float* dst,
@@ -151,16 +177,20 @@ SparseConv1x1::SparseConv1x1(std::size_t pixels, std::size_t inChannels, std::si
     bias_.assign(outChannels, 0.0f);
     if (!bias.empty())
         std::copy(bias.begin(), bias.end(), bias_.begin());
-    rowEnd_.reserve(outChannels);
-    for (std::size_t o = 0; o < outChannels; ++o) {
-        for (std::size_t i = 0; i < inChannels; ++i) {
-            const float w = filter[o * inChannels + i];
-            if (w != 0.0f) {
-                offsets_.push_back(static_cast<std::uint32_t>(i * kTile));
-                values_.push_back(w);
+    chunks_ = std::max<std::size_t>(1, (inChannels + kChunk - 1) / kChunk);
+    rowEnd_.reserve(chunks_ * outChannels);
+    for (std::size_t c = 0; c < chunks_; ++c) {
+        const std::size_t end = std::min(inChannels, (c + 1) * kChunk);
+        for (std::size_t o = 0; o < outChannels; ++o) {
+            for (std::size_t i = c * kChunk; i < end; ++i) {
+                const float w = filter[o * inChannels + i];
+                if (w != 0.0f) {
+                    offsets_.push_back(static_cast<std::uint32_t>(i * kTile));
+                    values_.push_back(w);
+                }
             }
+            rowEnd_.push_back(static_cast<std::uint32_t>(values_.size()));
         }
-        rowEnd_.push_back(static_cast<std::uint32_t>(values_.size()));
     }
     const std::size_t tiles = (pixels + kTile - 1) / kTile;
     const std::size_t threads =
@@ -185,14 +215,14 @@ void SparseConv1x1::RunTiles(const float* input, float* output, std::size_t firs
     float* inT = scratch;
     float* outT = scratch + inChannels_ * kTile;
     const Rows rows{bias_.data(), rowEnd_.data(), offsets_.data(), values_.data(),
-                    outChannels_, outputMin_,     outputMax_};
+                    outChannels_, chunks_,        outputMin_,      outputMax_};
     for (std::size_t tile = firstTile; tile < endTile; ++tile) {
         const std::size_t p0 = tile * kTile;
         const std::size_t n = std::min(kTile, pixels_ - p0);
         if (n < kTile)
             std::memset(inT, 0, inChannels_ * kTile * sizeof(float));
         Transpose(block, input + p0 * inChannels_, inChannels_, inT, kTile, n, inChannels_);
-        compute(rows, inT, outT);
+        compute(rows, inT, outT, (n + 7) / 8);
         Transpose(block, outT, kTile, output + p0 * outChannels_, outChannels_, outChannels_, n);
     }
 }

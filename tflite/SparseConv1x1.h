@@ -4,8 +4,9 @@
 //
 // The filter is kept as its non-zeros per output channel. Pixels go in tiles of kTile: a tile is
 // transposed to channel-major, each output channel accumulates its non-zeros over the tile's
-// pixels in SIMD lanes, and the result is transposed back. Work is split in equal pixel ranges,
-// one per pool thread, each with its own scratch allocated at creation: Run allocates nothing.
+// pixels in SIMD lanes (input channels a chunk at a time), and the result is transposed back. Work
+// is split in equal pixel ranges, one per pool thread, each with its own scratch allocated at
+// creation: Run allocates nothing.
 #pragma once
 
 #include "tflite/ops/Kernel.h"
@@ -23,6 +24,8 @@ namespace tflite {
 class SparseConv1x1 final : public ops::Kernel {
   public:
     static constexpr std::size_t kTile = 32;
+    // Input channels per pass over a tile: their rows (16 KiB) stay in L1.
+    static constexpr std::size_t kChunk = 128;
 
     // Fraction of exact zeros in `filter`.
     static double ZeroFraction(std::span<const float> filter);
@@ -48,7 +51,8 @@ class SparseConv1x1 final : public ops::Kernel {
     float outputMin_, outputMax_;
     pthreadpool_t threadpool_;
     std::vector<float> bias_;
-    std::vector<std::uint32_t> rowEnd_;   // per output channel: end of its non-zeros
+    std::size_t chunks_ = 1;
+    std::vector<std::uint32_t> rowEnd_;   // per chunk and output channel: end of its non-zeros
     std::vector<std::uint32_t> offsets_;  // per non-zero: input channel * kTile
     std::vector<float> values_;
     std::size_t slots_ = 1;
