@@ -20,20 +20,22 @@ struct Rows {
     const float* values;
     std::size_t outChannels;
     std::size_t chunks;
+    std::size_t oBegin, oEnd;  // the output channels to compute
     float min, max;
 };
 
 // outT[o][0..kTile) = clamp(bias[o] + sum of value * inT[channel][0..kTile)), one chunk of input
 // channels after the other so that the rows read stay in L1.
 void ComputeScalar(const Rows& r, const float* inT, float* outT, std::size_t /*vectors*/) {
-    std::uint32_t k = 0;
     for (std::size_t c = 0; c < r.chunks; ++c) {
         const bool last = c + 1 == r.chunks;
-        for (std::size_t o = 0; o < r.outChannels; ++o) {
+        for (std::size_t o = r.oBegin; o < r.oEnd; ++o) {
+            const std::size_t row = c * r.outChannels + o;
+            std::uint32_t k = row == 0 ? 0 : r.rowEnd[row - 1];
             float* acc = outT + o * kTile;
             if (c == 0)
                 std::fill(acc, acc + kTile, r.bias[o]);
-            for (const std::uint32_t end = r.rowEnd[c * r.outChannels + o]; k < end; ++k) {
+            for (const std::uint32_t end = r.rowEnd[row]; k < end; ++k) {
                 const float w = r.values[k];
                 const float* src = inT + r.offsets[k];
                 for (std::size_t p = 0; p < kTile; ++p)
@@ -61,15 +63,16 @@ __attribute__((target("avx2,fma"))) void ComputeAvx2Lanes(const Rows& r, const f
                                                           float* outT) {
     const __m256 lo = _mm256_set1_ps(r.min);
     const __m256 hi = _mm256_set1_ps(r.max);
-    std::uint32_t k = 0;
     for (std::size_t c = 0; c < r.chunks; ++c) {
         const bool last = c + 1 == r.chunks;
-        for (std::size_t o = 0; o < r.outChannels; ++o) {
+        for (std::size_t o = r.oBegin; o < r.oEnd; ++o) {
+            const std::size_t row = c * r.outChannels + o;
+            std::uint32_t k = row == 0 ? 0 : r.rowEnd[row - 1];
             float* dst = outT + o * kTile;
             __m256 a[V];
             for (int v = 0; v < V; ++v)
                 a[v] = c == 0 ? _mm256_set1_ps(r.bias[o]) : _mm256_load_ps(dst + 8 * v);
-            for (const std::uint32_t end = r.rowEnd[c * r.outChannels + o]; k < end; ++k) {
+            for (const std::uint32_t end = r.rowEnd[row]; k < end; ++k) {
                 const __m256 w = _mm256_broadcast_ss(r.values + k);
                 const float* src = inT + r.offsets[k];
                 for (int v = 0; v < V; ++v)
@@ -195,14 +198,18 @@ SparseConv1x1::SparseConv1x1(std::size_t pixels, std::size_t inChannels, std::si
     const std::size_t tiles = (pixels + kTile - 1) / kTile;
     const std::size_t threads =
         threadpool != nullptr ? pthreadpool_get_threads_count(threadpool) : 1;
-    slots_ = std::max<std::size_t>(1, std::min(threads, tiles));
+    // Fewer tiles than threads (small maps): split the output channels too, 8 at least per group.
+    groups_ = tiles >= threads ? 1
+                               : std::max<std::size_t>(
+                                     1, std::min((threads + tiles - 1) / tiles, outChannels / 8));
+    slots_ = std::max<std::size_t>(1, std::min(threads, tiles * groups_));
     // Both tiles of a slot, rounded to whole cache lines so that slots never share one.
     slotFloats_ = ((inChannels + outChannels) * kTile + 15) / 16 * 16;
     scratch_.reset(new float[slots_ * slotFloats_ + 16]);
 }
 
-void SparseConv1x1::RunTiles(const float* input, float* output, std::size_t firstTile,
-                             std::size_t endTile, float* scratch) const {
+void SparseConv1x1::RunItems(const float* input, float* output, std::size_t firstItem,
+                             std::size_t endItem, float* scratch) const {
     const bool avx2 = HasAvx2();
 #if SPROUT_SPARSE_AVX2
     const TransposeFn block = avx2 ? &Transpose8x8Avx2 : &Transpose8x8Scalar;
@@ -214,27 +221,37 @@ void SparseConv1x1::RunTiles(const float* input, float* output, std::size_t firs
 #endif
     float* inT = scratch;
     float* outT = scratch + inChannels_ * kTile;
-    const Rows rows{bias_.data(), rowEnd_.data(), offsets_.data(), values_.data(),
-                    outChannels_, chunks_,        outputMin_,      outputMax_};
-    for (std::size_t tile = firstTile; tile < endTile; ++tile) {
+    std::size_t transposed = SIZE_MAX;
+    for (std::size_t item = firstItem; item < endItem; ++item) {
+        const std::size_t tile = item / groups_;
+        const std::size_t group = item % groups_;
         const std::size_t p0 = tile * kTile;
         const std::size_t n = std::min(kTile, pixels_ - p0);
-        if (n < kTile)
-            std::memset(inT, 0, inChannels_ * kTile * sizeof(float));
-        Transpose(block, input + p0 * inChannels_, inChannels_, inT, kTile, n, inChannels_);
+        if (tile != transposed) {
+            if (n < kTile)
+                std::memset(inT, 0, inChannels_ * kTile * sizeof(float));
+            Transpose(block, input + p0 * inChannels_, inChannels_, inT, kTile, n, inChannels_);
+            transposed = tile;
+        }
+        const std::size_t oBegin = outChannels_ * group / groups_;
+        const std::size_t oEnd = outChannels_ * (group + 1) / groups_;
+        const Rows rows{bias_.data(), rowEnd_.data(), offsets_.data(), values_.data(),
+                        outChannels_, chunks_,        oBegin,          oEnd,
+                        outputMin_,   outputMax_};
         compute(rows, inT, outT, (n + 7) / 8);
-        Transpose(block, outT, kTile, output + p0 * outChannels_, outChannels_, outChannels_, n);
+        Transpose(block, outT + oBegin * kTile, kTile, output + p0 * outChannels_ + oBegin,
+                  outChannels_, oEnd - oBegin, n);
     }
 }
 
 void SparseConv1x1::RunSlot(void* context, std::size_t slot) {
     const auto* self = static_cast<const SparseConv1x1*>(context);
-    const std::size_t tiles = (self->pixels_ + kTile - 1) / kTile;
-    const std::size_t first = tiles * slot / self->slots_;
-    const std::size_t end = tiles * (slot + 1) / self->slots_;
+    const std::size_t items = (self->pixels_ + kTile - 1) / kTile * self->groups_;
+    const std::size_t first = items * slot / self->slots_;
+    const std::size_t end = items * (slot + 1) / self->slots_;
     float* scratch = self->scratch_.get();
     scratch += (64 - reinterpret_cast<std::uintptr_t>(scratch) % 64) % 64 / sizeof(float);
-    self->RunTiles(self->runInput_, self->runOutput_, first, end,
+    self->RunItems(self->runInput_, self->runOutput_, first, end,
                    scratch + slot * self->slotFloats_);
 }
 

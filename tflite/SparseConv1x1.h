@@ -44,7 +44,8 @@ class SparseConv1x1 final : public ops::Kernel {
 
   private:
     static void RunSlot(void* context, std::size_t slot);
-    void RunTiles(const float* input, float* output, std::size_t firstTile, std::size_t endTile,
+    // Items are (tile, output channel group) pairs, tile-major.
+    void RunItems(const float* input, float* output, std::size_t firstItem, std::size_t endItem,
                   float* scratch) const;
 
     std::size_t pixels_, inChannels_, outChannels_;
@@ -55,6 +56,7 @@ class SparseConv1x1 final : public ops::Kernel {
     std::vector<std::uint32_t> rowEnd_;   // per chunk and output channel: end of its non-zeros
     std::vector<std::uint32_t> offsets_;  // per non-zero: input channel * kTile
     std::vector<float> values_;
+    std::size_t groups_ = 1;
     std::size_t slots_ = 1;
     std::size_t slotFloats_ = 0;
     std::unique_ptr<float[]> scratch_;

@@ -1,5 +1,6 @@
 // The sparse 1x1 convolution against a direct dense sum, over pixel counts around the tile size,
-// channel counts with and without 8-wide blocks, and one or several threads.
+// channel counts with and without 8-wide blocks, inputs wider than a chunk, and one or several
+// threads (splitting tiles, and output channels when tiles are few).
 #include "tflite/SparseConv1x1.h"
 
 #include "tflite/ops/ThreadPool.h"
@@ -32,6 +33,9 @@ const Case kCases[] = {
     {"all_zero_filter", 40, 8, 8, 1.0, true, false, 1},
     {"threads_share_the_tiles", 200, 40, 48, 0.75, true, true, 3},
     {"more_threads_than_tiles", 20, 16, 8, 0.75, true, false, 4},
+    {"threads_split_output_channels", 40, 16, 48, 0.75, true, true, 4},
+    {"uneven_channel_groups", 17, 24, 30, 0.75, true, false, 4},
+    {"wide_input_in_chunks", 49, 300, 24, 0.75, true, true, 2},
 };
 
 class SparseConv1x1Test : public ::testing::TestWithParam<Case> {};
