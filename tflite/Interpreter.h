@@ -2,14 +2,20 @@
 // (tflite/model), load-time folding of constant DEQUANTIZE and DENSIFY, and the kernels of
 // tflite/ops on XNNPACK or the reference backend.
 //
+// On the Xnnpack backend the plan is lowered to XNNPACK subgraphs (XnnPartition), split by
+// Partitioner around the operators that run on Sprout's own kernels: CONCATENATION, which
+// XNNPACK's subgraph API lacks, and 1x1 convolutions with mostly-zero filters (SparseConv1x1).
+// Tensors crossing a split live in the arena; a partition XNNPACK refuses is logged and runs one
+// kernel per operator.
+//
 // Use: Create → (InputTensorShape, ResizeInputTensor) → AllocateTensors → fill InputData(i) →
 // Invoke → read OutputData(i); Invoke may be repeated.
 //
 // Ownership: the interpreter owns a copy of the model bytes (pass an rvalue vector to hand it
 // over without a copy); the model view and the constants taken from the file point into it for
 // the interpreter's whole life (kernels copy or pack what they keep). It owns its thread pool, its
-// kernels and the one arena that holds every run-time tensor. Pointers from InputData and
-// OutputData stay valid until the interpreter is destroyed.
+// kernels and XNNPACK runtimes, and the one arena that holds every run-time tensor outside them.
+// Pointers from InputData and OutputData stay valid until the interpreter is destroyed.
 //
 // Errors: values, never exceptions. Create refuses a malformed file or an operator Sprout does
 // not run, naming the node and tensor; Invoke allocates nothing and returns a Status.

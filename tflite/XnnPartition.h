@@ -2,10 +2,9 @@
 //
 // Lowering fuses what XNNPACK can fuse: a zero PAD of H and W read only by a VALID convolution
 // becomes that convolution's padding, and fused activations become the nodes' output range.
-// Explicit padding (never XNNPACK's TensorFlow SAME flag) keeps the convolutions eligible for
-// XNNPACK's sparse NCHW path, which the runtime is asked to use (XNN_FLAG_SPARSE_INFERENCE):
-// XNNPACK takes it for chains of 1x1 convolutions whose weights are mostly zeros, and runs dense
-// otherwise.
+// Padding is explicit (never XNNPACK's TensorFlow SAME flag) and the runtime asks for sparse
+// inference (XNN_FLAG_SPARSE_INFERENCE), which keeps the NCHW path open where an XNNPACK build has
+// it; the installed build has no NCHW kernels on x86-64, hence SparseConv1x1.
 //
 // The tensors crossing the partition's boundary are XNNPACK external values, bound once to the
 // interpreter's arena by Bind; everything inside lives in XNNPACK's own workspace. Invoke runs
