@@ -108,7 +108,9 @@ Status Interpreter::Load() {
     }
 
     const int threads = options_.numThreads < 1 ? 1 : options_.numThreads;
-    pool_ = std::make_unique<ops::ThreadPool>(static_cast<std::size_t>(threads));
+    pool_ = options_.threadPool
+                ? options_.threadPool
+                : std::make_shared<ops::ThreadPool>(static_cast<std::size_t>(threads));
     const ops::KernelFactory factory(options_.backend, pool_->Handle());
     const OpRegistry& registry = OpRegistry::Builtin();
 

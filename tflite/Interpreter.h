@@ -121,7 +121,7 @@ class Interpreter {
     Model model_;
     FoldedConstants constants_;
     // Declared before the kernels: they borrow the pool, so it must be destroyed after them.
-    std::unique_ptr<ops::ThreadPool> pool_;
+    std::shared_ptr<ops::ThreadPool> pool_;
     std::vector<Step> steps_;
     std::vector<std::unique_ptr<XnnPartition>> partitions_;
     std::vector<Unit> schedule_;

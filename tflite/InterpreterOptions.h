@@ -1,7 +1,10 @@
 // How an Interpreter runs a model.
 #pragma once
 
+#include <memory>
+
 #include "tflite/ops/Kernel.h"
+#include "tflite/ops/ThreadPool.h"
 
 namespace tflite {
 
@@ -19,6 +22,10 @@ struct InterpreterOptions {
     // XNNPACK lacks (those run on their own kernels). False, or a partition XNNPACK refuses, runs
     // one XNNPACK operator per model operator.
     bool xnnpackSubgraphs = true;
+    // A pool shared with other interpreters whose invokes never overlap (the two stages of one
+    // pipeline); numThreads is then ignored. Two pools of all cores, each spinning while the other
+    // works, make every frame many times slower than one pool.
+    std::shared_ptr<ops::ThreadPool> threadPool;
 };
 
 }  // namespace tflite

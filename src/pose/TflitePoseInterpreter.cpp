@@ -1,5 +1,7 @@
 #include "src/pose/TflitePoseInterpreter.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 #include <string>
 
@@ -15,9 +17,11 @@ void Check(const tflite::Status& status, const char* step) {
 }  // namespace
 
 TflitePoseInterpreter::TflitePoseInterpreter(std::vector<std::uint8_t> modelBytes,
-                                             const PoseInterpreterOptions& options) {
+                                             const PoseInterpreterOptions& options,
+                                             std::shared_ptr<tflite::ops::ThreadPool> pool) {
     tflite::InterpreterOptions runtimeOptions;
     runtimeOptions.numThreads = options.threads;
+    runtimeOptions.threadPool = std::move(pool);
     runtimeOptions.backend = options.backend == PoseInterpreterOptions::Backend::Reference
                                  ? tflite::Backend::Reference
                                  : tflite::Backend::Xnnpack;
@@ -31,8 +35,15 @@ TflitePoseInterpreter::TflitePoseInterpreter(std::vector<std::uint8_t> modelByte
 TflitePoseInterpreter::~TflitePoseInterpreter() = default;
 
 PoseInterpreterFactory TflitePoseInterpreter::Factory() {
-    return [](std::vector<std::uint8_t> bytes, const PoseInterpreterOptions& options) {
-        return std::make_unique<TflitePoseInterpreter>(std::move(bytes), options);
+    // The stages of one pipeline never run at the same time: they share one pool of threads.
+    // Copies of the factory (one per stage) share the holder, and so the pool.
+    auto shared = std::make_shared<std::shared_ptr<tflite::ops::ThreadPool>>();
+    return [shared](std::vector<std::uint8_t> bytes, const PoseInterpreterOptions& options) {
+        auto threads = static_cast<std::size_t>(std::max(1, options.threads));
+        auto& pool = *shared;
+        if (!pool || pool->Threads() != threads)
+            pool = std::make_shared<tflite::ops::ThreadPool>(threads);
+        return std::make_unique<TflitePoseInterpreter>(std::move(bytes), options, pool);
     };
 }
 

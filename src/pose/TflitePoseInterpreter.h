@@ -8,6 +8,7 @@
 
 #include "src/pose/PoseInterpreter.h"
 #include "src/pose/PoseRuntime.h"
+#include "tflite/ops/ThreadPool.h"
 
 namespace tflite {
 class Interpreter;
@@ -18,8 +19,10 @@ namespace sprout {
 class TflitePoseInterpreter final : public PoseInterpreter {
   public:
     // Throws std::runtime_error with the runtime's message when the model cannot be built.
+    // `pool`, when given, is shared with the other stages of the same pipeline.
     TflitePoseInterpreter(std::vector<std::uint8_t> modelBytes,
-                          const PoseInterpreterOptions& options);
+                          const PoseInterpreterOptions& options,
+                          std::shared_ptr<tflite::ops::ThreadPool> pool = nullptr);
     ~TflitePoseInterpreter() override;
 
     // The factory for PoseRuntime.
