@@ -78,6 +78,8 @@ class Interpreter {
     std::size_t PlannedOperatorCount() const { return steps_.size(); }
     std::size_t FoldedOperatorCount() const { return constants_.foldedCount; }
     std::size_t ArenaBytes() const { return arenaBytes_; }
+    // The pool the kernels run on (shared when the options gave one).
+    const ops::ThreadPool& ThreadPoolInUse() const { return *pool_; }
     Backend GetBackend() const { return options_.backend; }
     // XNNPACK subgraphs that run, and the planned operators they cover (the rest run per operator).
     std::size_t XnnPartitionCount() const { return partitions_.size(); }

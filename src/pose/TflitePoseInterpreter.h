@@ -41,6 +41,8 @@ class TflitePoseInterpreter final : public PoseInterpreter {
     std::vector<int> OutputShape(int index) const override;
     std::span<const float> OutputData(int index) const override;
 
+    const tflite::Interpreter& Runtime() const { return *interpreter_; }
+
   private:
     std::unique_ptr<tflite::Interpreter> interpreter_;
 };

@@ -8,11 +8,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "src/pose/BlazePose.h"
 #include "src/pose/TflitePoseInterpreter.h"
+#include "tflite/Interpreter.h"
 #include "tests/src/pose/TestPictures.h"
 #include "tests/src/pose/VideoFrameReader.h"
 
@@ -349,6 +352,39 @@ TEST(RealPictureTracking, FollowsAPictureShiftedAndScaledFrameByFrame) {
         detectorRuns, frames, worstError);
     // Tracking, not searching: the detector runs on the first frame only.
     EXPECT_EQ(detectorRuns, 1);
+}
+
+}  // namespace
+}  // namespace sprout
+
+namespace sprout {
+namespace {
+
+std::vector<std::uint8_t> ReadModel(const char* name) {
+    std::ifstream in(testing::ModelsDir() / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Two pools of all cores spin against each other between the stages and make a frame many times
+// slower; every interpreter a runtime builds (its copies too: one per stage) shares one pool.
+TEST(TflitePoseRuntime, TheStagesOfOnePipelineShareOneThreadPool) {
+    if (!std::filesystem::exists(testing::ModelsDir() / "pose_detection.tflite"))
+        GTEST_SKIP() << "no pose models in " << testing::ModelsDir();
+    PoseInterpreterOptions options;
+    options.threads = 3;
+    PoseRuntime runtime = TflitePoseInterpreter::Runtime(testing::ModelsDir(), options);
+    PoseRuntime stageCopy = runtime;
+    auto first = runtime.createInterpreter(ReadModel("pose_detection.tflite"), options);
+    auto second = stageCopy.createInterpreter(ReadModel("pose_detection.tflite"), options);
+    const auto& a = dynamic_cast<TflitePoseInterpreter&>(*first).Runtime().ThreadPoolInUse();
+    const auto& b = dynamic_cast<TflitePoseInterpreter&>(*second).Runtime().ThreadPoolInUse();
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(a.Threads(), 3u);
+
+    PoseRuntime other = TflitePoseInterpreter::Runtime(testing::ModelsDir(), options);
+    auto third = other.createInterpreter(ReadModel("pose_detection.tflite"), options);
+    EXPECT_NE(&dynamic_cast<TflitePoseInterpreter&>(*third).Runtime().ThreadPoolInUse(), &a)
+        << "separate pipelines may run at the same time: they keep their own pools";
 }
 
 }  // namespace
