@@ -1,12 +1,7 @@
 #include "src/architecture/commands/DataInitCommand.h"
 
+#include "src/architecture/commands/LevelModels.h"
 #include "src/architecture/models/IGameLevelModel.h"
-#include "src/architecture/models/ILevel_1_1_Model.h"
-#include "src/architecture/models/ILevel_1_2_Model.h"
-#include "src/architecture/models/ILevel_1_3_Model.h"
-#include "src/architecture/models/ILevel_1_4_Model.h"
-#include "src/architecture/models/ILevel_1_5_Model.h"
-#include "src/architecture/models/ILevel_1_6_Model.h"
 #include "src/architecture/models/ISettingModel.h"
 #include "src/architecture/models/IUserModel.h"
 
@@ -16,12 +11,7 @@ void DataInitCommand::OnExecute() {
     GetModel<IUserModel>().GetStorage();
     GetModel<ISettingModel>();  // loaded itself at initialisation
     GetModel<IGameLevelModel>().GetStorage();
-    GetModel<ILevel_1_1_Model>().GetStorage();
-    GetModel<ILevel_1_2_Model>().GetStorage();
-    GetModel<ILevel_1_3_Model>().GetStorage();
-    GetModel<ILevel_1_4_Model>().GetStorage();
-    GetModel<ILevel_1_5_Model>().GetStorage();
-    GetModel<ILevel_1_6_Model>().GetStorage();
+    ReloadLevelModels(GetArchitecture());
 }
 
 }  // namespace sprout

@@ -6,13 +6,8 @@
 
 #include "engine/core/Log.h"
 #include "src/architecture/LevelCodeTable.h"
+#include "src/architecture/commands/LevelModels.h"
 #include "src/architecture/models/IGameLevelModel.h"
-#include "src/architecture/models/ILevel_1_1_Model.h"
-#include "src/architecture/models/ILevel_1_2_Model.h"
-#include "src/architecture/models/ILevel_1_3_Model.h"
-#include "src/architecture/models/ILevel_1_4_Model.h"
-#include "src/architecture/models/ILevel_1_5_Model.h"
-#include "src/architecture/models/ILevel_1_6_Model.h"
 #include "src/architecture/storage/IStorageGameLevelDataUtility.h"
 
 namespace sprout {
@@ -54,12 +49,7 @@ void DataRestoreLumoCommand::OnExecute() {
 
     model.SaveStorage();
     GetUtility<IStorageGameLevelDataUtility>().ClearAll();
-    GetModel<ILevel_1_1_Model>().GetStorage();
-    GetModel<ILevel_1_2_Model>().GetStorage();
-    GetModel<ILevel_1_3_Model>().GetStorage();
-    GetModel<ILevel_1_4_Model>().GetStorage();
-    GetModel<ILevel_1_5_Model>().GetStorage();
-    GetModel<ILevel_1_6_Model>().GetStorage();
+    ReloadLevelModels(GetArchitecture());
 }
 
 }  // namespace sprout
