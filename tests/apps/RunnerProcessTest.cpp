@@ -177,3 +177,32 @@ TEST_F(RunnerModuleTest, ASecondStartFindsTheSavedUserRecord) {
 
 }  // namespace
 }  // namespace sprout
+
+namespace sprout {
+namespace {
+
+TEST_F(RunnerModuleTest, HostControlsUnloadTheModuleAndQuitTheRunner) {
+    ChildProcess child(SPROUT_RUNNER_BINARY, {}, {DataFolder()});
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.Write(R"({"call":"HandleWebFnCall","text":"unload"})"
+                            "\n"));
+    ASSERT_TRUE(child.WaitForStderr("Module unloaded", 10s)) << child.Stderr();
+    // Unloaded: the module's receive operations are gone, so the runner only echoes.
+    ASSERT_TRUE(child.Write(R"({"call":"HandleWebFnCall","text":"quit"})"
+                            "\n"));
+    ASSERT_TRUE(child.WaitForStderr("host call HandleWebFnCall: quit", 10s)) << child.Stderr();
+    child.CloseStdin();
+    ASSERT_TRUE(child.WaitForExit(10s).has_value());
+
+    ChildProcess second(SPROUT_RUNNER_BINARY, {}, {DataFolder()});
+    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(second.Write(R"({"call":"HandleWebFnCall","text":"quit"})"
+                             "\n"));
+    // Stdin stays open: only "quit" can end the run.
+    auto code = second.WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << second.Stderr();
+    EXPECT_EQ(*code, 0) << second.Stderr();
+}
+
+}  // namespace
+}  // namespace sprout
