@@ -40,8 +40,7 @@ int ConnectTcp(const std::string& host, std::uint16_t port, std::chrono::millise
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    if (const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-        status != 0)
+    if (const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); status != 0)
         throw WebSocketClientError("cannot resolve " + host + ": " + gai_strerror(status));
     std::string lastError = "no address";
     int fd = -1;
