@@ -5,10 +5,16 @@
 //
 // Time is real seconds since start (the frame loop's unscaled clock), so a paused game does not
 // stop a hold. A keypoint array of fewer than 29 points is refused with a log line and changes
-// nothing. Main thread only.
+// nothing. Ratios whose denominator is zero (a knee at its ankle's height) never count as a step
+// or a raised foot. A callback may start, stop or fail an action: the rule that called it stops
+// there. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,12 +67,16 @@ class PostureManager {
     };
 
     // Registers the per-frame rule evaluation on `loop`; `camera` may be null (back camera).
+    // Neither is owned; both must outlive this object.
     PostureManager(engine::FrameLoop& loop, const PostureCameraFeed* camera);
 
     void StartBodyRecognition(StartBodyRecognitionData data);
     void StartPlayerStandingPos(std::function<void()> action, std::function<void(float)> actionTime,
                                 bool isStand);
     void StopRecognition();
+    // Fails the running action (the level's visible timer ran out). Does nothing while idle or
+    // calibrating, so an action still ends with exactly one success or fail.
+    void Fail();
 
     void UpdatePoss(const std::vector<Vector3>& points);
     void UpdatePoss(std::vector<Poss> posses);
@@ -76,17 +86,99 @@ class PostureManager {
     void ReadyPos();
 
     PossType CurrentPossType() const { return _nowPossType; }
+    const std::vector<Poss>& Posses() const { return _posses; }
+    int Steps() const { return steps; }
+    int Times() const { return times; }
+    float CurrentPoseTime() const { return currentPoseTime; }
+    int StandIn() const { return _standIn; }
+    int LiftedFootDrops() const { return isLiftedHisFootNum; }
+    const std::vector<float>& WaistPosyS() const { return waistPosyS; }
 
     // One evaluation, as the frame loop runs it.
     void Update();
 
   private:
-    // Implementation state: see the .cpp.
+    // Bumped by every start and stop: a rule that sees it change during a callback stops.
+    using RequestId = std::uint64_t;
+
+    bool Accepts(size_t size);  // logs a refusal
+    void TakeTrackedPoints(const std::vector<Keypoints>& points);
+    double Now() const { return loop_.RealtimeSinceStartup(); }
+    float Elapsed() const { return static_cast<float>(Now() - t); }
+    void RestartTimer();
+    float Shin() const { return leftKneeOrigin.y - leftAnkleOrigin.y; }
+    bool LeftFootUp() const;
+    bool RightFootUp() const;
+    bool IsBackCamera() const { return camera_ == nullptr || camera_->IsBackCamera(); }
+
+    // Each returns whether the rule that called it may go on (the same request is still running).
+    bool Ready();
+    bool Report(int n);
+    void End(bool succeeded);
+    bool Current(RequestId request) const {
+        return request_ == request && _nowPossType != PossType::未选择;
+    }
+
+    void RunHop();
+    void RunLongJump();
+    void RunStairs();
+    void RunJumpDown();
+    void RunHeelToToe(bool forward);
+    void RunObstacle();
+    void RunTurn();
+    void RunRope();
+    void RunSitUps();
+    void RunOneLeg();
+    void RunAlternateLegs();
+    void RunCalibration();
+    // The "no foot up" branch shared by both one-leg stands.
+    void FootDown();
+
     engine::FrameLoop& loop_;
     const PostureCameraFeed* camera_;
     engine::Lifetime lifetime_;
+    RequestId request_ = 0;
+    std::optional<size_t> refusedSize_;  // the size last refused, so a bad feed logs once
+
     std::vector<Poss> _posses;
     PossType _nowPossType = PossType::未选择;
+    int _possNum = 0;
+    int _possTime = 0;
+    int _possLimitTime = 0;
+    // Shared so that a callback that starts the next request does not destroy itself mid-call.
+    struct CallBacks {
+        std::function<void()> _readyCallBack;
+        std::function<void()> _successCallBack;
+        std::function<void()> _failCallBack;
+        std::function<void(int)> _updateNumCallBack;
+        std::function<void()> _switchFeet;
+    };
+    struct ReadyPosCallBacks {
+        std::function<void()> _readyPosCallBack;
+        std::function<void(float)> _readyPosTimeCallBack;
+    };
+    std::shared_ptr<const CallBacks> callBacks_;
+    std::shared_ptr<const ReadyPosCallBacks> readyPosCallBacks_;
+    bool _readyPosIsStand = true;
+
+    int steps = 1;
+    int times = 0;
+    bool jump = false;
+    double t = 0;  // double: a float of seconds since start loses whole frames after a few hours
+    float currentPoseTime = 0;
+    bool needTimerRestart = true;
+    bool isHoldingPose = false;
+    bool isLiftedHisFoot = false;
+    int isLiftedHisFootNum = 0;
+    int _standIn = -1;
+    std::string orientations;
+    std::vector<float> waistPosyS;
+    float waistNoseX = 0;
+
+    Keypoints nosePoint, leftEye, leftEar, rightEar, shoulder, waist;
+    Keypoints leftKnee, rightKnee, leftAnkle, rightAnkle;
+    Keypoints nosePointOrigin, leftKneeOrigin, leftAnkleOrigin, rightKneeOrigin, rightAnkleOrigin,
+        waistOrigin;
 };
 
 }  // namespace sprout
