@@ -1,0 +1,151 @@
+#include "src/feed/WebSocketConnection.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "engine/core/Log.h"
+#include "src/feed/WebSocketDataFrame.h"
+#include "src/feed/WebSocketEventQueue.h"
+#include "src/feed/WebSocketGuid.h"
+#include "src/feed/WebSocketOpCode.h"
+
+namespace sprout {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+// Events handed to the queue at once: one lock per batch, and a batch never exceeds the bound.
+constexpr std::size_t kBatch = 256;
+
+}  // namespace
+
+WebSocketConnection::WebSocketConnection(Key, std::string id, int socket)
+    : id_(std::move(id)), socket_(socket) {}
+
+WebSocketConnection::~WebSocketConnection() {
+    Shutdown();
+    Join();
+    CloseSocket();
+}
+
+void WebSocketConnection::Start(WebSocketEventQueue& events, std::size_t maxFrameLength,
+                                std::vector<std::uint8_t> received) {
+    connectionHandler_ =
+        std::thread([this, &events, maxFrameLength, received = std::move(received)]() mutable {
+            HandleConnection(events, maxFrameLength, std::move(received));
+        });
+}
+
+void WebSocketConnection::Shutdown() {
+    std::lock_guard lock(socketMutex_);
+    if (socket_ >= 0)
+        ::shutdown(socket_, SHUT_RDWR);
+}
+
+void WebSocketConnection::Join() {
+    if (!connectionHandler_.joinable())
+        return;
+    if (connectionHandler_.get_id() == std::this_thread::get_id()) {
+        connectionHandler_.detach();  // the reader dropped the last reference as it ended
+        return;
+    }
+    connectionHandler_.join();
+}
+
+void WebSocketConnection::CloseSocket() {
+    std::lock_guard lock(socketMutex_);
+    if (socket_ >= 0)
+        ::close(socket_);
+    socket_ = -1;
+}
+
+void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::size_t maxFrameLength,
+                                           std::vector<std::uint8_t> buffer) {
+    WebSocketGuid guid;
+    const std::size_t batchLimit = std::min(kBatch, events.Capacity());
+    std::vector<WebSocketEvent> batch;
+    batch.reserve(batchLimit);
+    bool queueOpen = true;
+    // The socket is closed only by this thread, so reading it without the lock is safe.
+    const int socket = socket_;
+    try {
+        std::size_t filled = buffer.size();
+        buffer.resize(std::max(buffer.size(), kReadChunk));
+        bool closing = false;
+        while (!closing) {
+            std::size_t used = 0;
+            while (true) {
+                const auto read = ReadDataFrame(
+                    std::span<const std::uint8_t>(buffer.data() + used, filled - used),
+                    maxFrameLength);
+                if (read.status == WebSocketFrameStatus::TooLarge) {
+                    engine::log::Warning(
+                        "WebSocket frame of {} bytes is larger than the limit of {} bytes; "
+                        "closing the connection.",
+                        read.declaredLength, maxFrameLength);
+                    closing = true;
+                    break;
+                }
+                if (read.status == WebSocketFrameStatus::Incomplete) {
+                    // Room for the whole frame (bounded by the limit checked above) and a read.
+                    if (read.size > buffer.size())
+                        buffer.resize(std::max(buffer.size(), read.size + kReadChunk / 4));
+                    break;
+                }
+                used += read.size;
+                const WebSocketDataFrame& frame = read.frame;
+                if (!frame.fin) {
+                    engine::log::Warning("Framentation encoutered.");
+                } else if (frame.opcode == static_cast<int>(WebSocketOpCode::Text)) {
+                    batch.push_back({guid.Next(), WebSocketEventType::Message, shared_from_this(),
+                                     DecodeText(frame)});
+                    if (batch.size() >= batchLimit) {
+                        queueOpen = events.Push(batch);
+                        if (!queueOpen)
+                            break;
+                    }
+                } else if (frame.opcode == static_cast<int>(WebSocketOpCode::Close)) {
+                    closing = true;
+                    break;
+                }
+            }
+            if (queueOpen)
+                queueOpen = events.Push(batch);
+            if (!queueOpen)
+                break;
+            if (closing)
+                break;
+            // Keep the unread tail at the front, then wait (blocking) for more bytes.
+            std::memmove(buffer.data(), buffer.data() + used, filled - used);
+            filled -= used;
+            const ssize_t got = ::recv(socket, buffer.data() + filled, buffer.size() - filled, 0);
+            if (got == 0)
+                break;  // the peer has gone, with or without a close frame
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                engine::log::Warning("SocketException {}", std::strerror(errno));
+                break;
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+    } catch (const std::exception& e) {
+        engine::log::Error("WebSocket connection {} failed: {}", id_, e.what());
+    }
+    if (queueOpen) {
+        engine::log::Info("Client closed the connection.");
+        CloseSocket();
+        batch.clear();
+        events.Push({guid.Next(), WebSocketEventType::Close, shared_from_this(), std::nullopt});
+    } else {
+        CloseSocket();  // the server is going away: nobody is left to tell
+    }
+    finished_ = true;
+}
+
+}  // namespace sprout

@@ -1,0 +1,86 @@
+#include "src/feed/WebSocketDataFrame.h"
+
+#include <cstring>
+
+#include "src/feed/WebSocketUtf8.h"
+
+namespace sprout {
+
+namespace {
+
+std::uint64_t BigEndian(const std::uint8_t* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// XOR with the 4-byte key, eight bytes at a time (the compiler widens the loop further).
+void Unmask(char* payload, std::size_t length, const std::uint8_t key[4]) {
+    std::uint8_t pattern[8];
+    for (int i = 0; i < 8; ++i)
+        pattern[i] = key[i % 4];
+    std::uint64_t word;
+    std::memcpy(&word, pattern, sizeof word);
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, payload + i, sizeof chunk);
+        chunk ^= word;
+        std::memcpy(payload + i, &chunk, sizeof chunk);
+    }
+    for (; i < length; ++i)
+        payload[i] = static_cast<char>(static_cast<std::uint8_t>(payload[i]) ^ key[i % 4]);
+}
+
+}  // namespace
+
+WebSocketFrameRead ReadDataFrame(std::span<const std::uint8_t> bytes, std::size_t maxLength) {
+    WebSocketFrameRead read;
+    read.size = 2;
+    if (bytes.size() < 2)
+        return read;
+    WebSocketDataFrame& frame = read.frame;
+    frame.fin = (bytes[0] & 0x80) != 0;
+    frame.opcode = bytes[0] & 0x0f;
+    frame.mask = (bytes[1] & 0x80) != 0;
+    std::uint64_t length = bytes[1] & 0x7f;
+    frame.offset = 2;
+    if (length == 126) {
+        frame.offset = 4;
+    } else if (length == 127) {
+        frame.offset = 10;
+    }
+    read.size = frame.offset;
+    if (bytes.size() < frame.offset)
+        return read;
+    if (length == 126) {
+        length = BigEndian(bytes.data() + 2, 2);
+    } else if (length == 127) {
+        length = BigEndian(bytes.data() + 2, 8);
+    }
+    read.declaredLength = length;
+    if (length > maxLength) {
+        read.status = WebSocketFrameStatus::TooLarge;
+        return read;
+    }
+    frame.length = static_cast<std::size_t>(length);
+    read.size = frame.offset + (frame.mask ? 4 : 0) + frame.length;
+    if (bytes.size() < read.size)
+        return read;
+    frame.data = bytes.first(read.size);
+    read.status = WebSocketFrameStatus::Complete;
+    return read;
+}
+
+std::string DecodeText(const WebSocketDataFrame& frame) {
+    if (frame.length == 0 || !frame.mask)
+        return {};
+    const std::uint8_t* key = frame.data.data() + frame.offset;
+    std::string text(reinterpret_cast<const char*>(key + 4), frame.length);
+    Unmask(text.data(), text.size(), key);
+    MakeValidUtf8(text);
+    return text;
+}
+
+}  // namespace sprout

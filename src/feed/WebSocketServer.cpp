@@ -1,0 +1,295 @@
+#include "src/feed/WebSocketServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "engine/core/Log.h"
+#include "src/feed/WebSocketEventQueue.h"
+#include "src/feed/WebSocketHandshake.h"
+
+namespace sprout {
+
+namespace {
+
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+std::optional<sockaddr_storage> ParseAddress(const std::string& text, int port, socklen_t& length) {
+    sockaddr_storage address{};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    if (::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof(sockaddr_in);
+        return address;
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (::inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof(sockaddr_in6);
+        return address;
+    }
+    return std::nullopt;
+}
+
+int BoundPort(int socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+bool SendAll(int socket, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+}  // namespace
+
+WebSocketServer::WebSocketServer(WebSocketServerOptions options)
+    : options_(std::move(options)),
+      events_(std::make_unique<WebSocketEventQueue>(options_.maxQueuedEvents)),
+      port_(options_.port) {}
+
+WebSocketServer::~WebSocketServer() {
+    Stop();
+    events_->Close();
+    Reap(true);
+}
+
+bool WebSocketServer::Start() {
+    if (Listening()) {
+        engine::log::Warning("WebSocket server is already listening.");
+        return false;
+    }
+    socklen_t length = 0;
+    const auto address = ParseAddress(options_.address, options_.port, length);
+    if (!address) {
+        engine::log::Error("WebSocket server: \"{}\" is not an IP address.", options_.address);
+        return false;
+    }
+    const int socket = ::socket(address->ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        engine::log::Error("SocketException {}", ErrorText(errno));
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&*address), length) != 0 ||
+        ::listen(socket, SOMAXCONN) != 0) {
+        engine::log::Error("SocketException {}", ErrorText(errno));
+        ::close(socket);
+        return false;
+    }
+    listenSocket_ = socket;
+    port_ = BoundPort(socket);
+    stopping_ = false;
+    engine::log::Info("WebSocket server is listening for incoming connections.");
+    listenerThread_ = std::thread([this] { ListenLoop(); });
+    return true;
+}
+
+void WebSocketServer::Stop() {
+    if (!listenerThread_.joinable())
+        return;
+    stopping_ = true;
+    events_->WakeProducers();
+    // Wakes accept() and the handshake's poll(); the listener thread then ends.
+    ::shutdown(listenSocket_, SHUT_RDWR);
+    listenerThread_.join();
+    ::close(listenSocket_);
+    listenSocket_ = -1;
+}
+
+void WebSocketServer::ListenLoop() {
+    WebSocketGuid guid;
+    while (true) {
+        const int client = ::accept4(listenSocket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED)
+                continue;
+            if (stopping_) {
+                engine::log::Info("SocketException {}", ErrorText(error));
+            } else {
+                engine::log::Error("SocketException {}", ErrorText(error));
+            }
+            return;
+        }
+        Reap(false);
+        try {
+            Establish(client, guid);
+        } catch (const std::exception& e) {
+            engine::log::Error("WebSocket handshake failed: {}", e.what());
+            ::close(client);
+        }
+    }
+}
+
+void WebSocketServer::Establish(int client, WebSocketGuid& guid) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + options_.handshakeTimeout;
+    std::string received;
+    std::optional<std::size_t> requestEnd;
+    char chunk[4096];
+    while (!requestEnd) {
+        if (received.size() >= options_.maxRequestBytes) {
+            engine::log::Warning("Request is larger than {} bytes.", options_.maxRequestBytes);
+            ::close(client);
+            return;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            engine::log::Warning("Request did not arrive within {} ms.",
+                                 options_.handshakeTimeout.count());
+            ::close(client);
+            return;
+        }
+        // The listener reports POLLHUP once Stop() has shut it down (not POLLIN: that only means
+        // that more clients wait).
+        pollfd waits[2] = {{client, POLLIN, 0}, {listenSocket_, 0, 0}};
+        const int ready = ::poll(waits, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) {
+            engine::log::Warning("SocketException {}", ErrorText(errno));
+            ::close(client);
+            return;
+        }
+        if (stopping_ || waits[1].revents != 0) {
+            ::close(client);  // stopping
+            return;
+        }
+        if (ready <= 0 || waits[0].revents == 0)
+            continue;
+        const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            engine::log::Warning("Client left before its request was complete.");
+            ::close(client);
+            return;
+        }
+        // Search only where the blank line can end, so a trickled request costs linear time.
+        const std::size_t from = received.size() < 3 ? 0 : received.size() - 3;
+        received.append(chunk, static_cast<std::size_t>(got));
+        if (auto end = FindRequestEnd(std::string_view(received).substr(from)))
+            requestEnd = from + *end;
+    }
+    if (*requestEnd > options_.maxRequestBytes) {
+        engine::log::Warning("Request is larger than {} bytes.", options_.maxRequestBytes);
+        ::close(client);
+        return;
+    }
+    const auto answer = AnswerHandshake(std::string_view(received).substr(0, *requestEnd));
+    if (!answer.accepted) {
+        engine::log::Warning("{}", answer.logLine);
+        ::close(client);
+        return;
+    }
+    if (!SendAll(client, answer.reply)) {
+        engine::log::Warning("SocketException {}", ErrorText(errno));
+        ::close(client);
+        return;
+    }
+    engine::log::Info("{}", answer.logLine);
+    auto connection =
+        std::make_shared<WebSocketConnection>(WebSocketConnection::Key{}, guid.Next(), client);
+    // Open is queued before the reader starts, so it always comes before the client's messages.
+    if (!events_->Push({guid.Next(), WebSocketEventType::Open, connection, std::nullopt},
+                       &stopping_))
+        return;  // stopping while the queue was full: the connection closes its socket
+    std::vector<std::uint8_t> early(received.begin() + static_cast<std::ptrdiff_t>(*requestEnd),
+                                    received.end());
+    std::lock_guard lock(connectionsMutex_);
+    connection->Start(*events_, options_.maxFrameLength, std::move(early));
+    connections_.push_back(std::move(connection));
+}
+
+void WebSocketServer::Reap(bool all) {
+    std::vector<std::shared_ptr<WebSocketConnection>> ended;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        if (all) {
+            for (auto& connection : connections_)
+                connection->Shutdown();
+            ended.swap(connections_);
+        } else {
+            std::erase_if(connections_, [&](auto& connection) {
+                if (!connection->Finished())
+                    return false;
+                ended.push_back(connection);
+                return true;
+            });
+        }
+    }
+    for (auto& connection : ended)
+        connection->Join();
+}
+
+void WebSocketServer::Deliver() {
+    if (inDeliver_)
+        return;  // a listener called Deliver(): the outer call goes on with the events
+    inDeliver_ = true;
+    events_->Drain(delivering_);
+    for (auto& event : delivering_) {
+        try {
+            Dispatch(event);
+        } catch (const std::exception& e) {
+            engine::log::Error("WebSocket listener failed: {}", e.what());
+        }
+    }
+    delivering_.clear();
+    inDeliver_ = false;
+}
+
+void WebSocketServer::Dispatch(WebSocketEvent& event) {
+    switch (event.type) {
+        case WebSocketEventType::Message: {
+            const WebSocketMessage message{guid_.Next(), event.connection,
+                                           event.data ? std::move(*event.data) : std::string()};
+            onMessage.Invoke(message);
+            OnMessage(message);
+            break;
+        }
+        case WebSocketEventType::Close:
+            onClose.Invoke(event.connection);
+            OnClose(event.connection);
+            break;
+        case WebSocketEventType::Open:
+            onOpen.Invoke(event.connection);
+            OnOpen(event.connection);
+            break;
+    }
+}
+
+void WebSocketServer::DeliverEveryFrame(engine::FrameLoop& loop) {
+    loop.OnUpdate(lifetime_, [this] { Deliver(); });
+}
+
+void WebSocketServer::OnOpen(const std::shared_ptr<WebSocketConnection>&) {}
+void WebSocketServer::OnMessage(const WebSocketMessage&) {}
+void WebSocketServer::OnClose(const std::shared_ptr<WebSocketConnection>&) {}
+void WebSocketServer::OnError(const std::shared_ptr<WebSocketConnection>&) {}
+
+}  // namespace sprout

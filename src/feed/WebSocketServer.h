@@ -1,0 +1,114 @@
+// A receive-only WebSocket server (RFC 6455) for text pushed in from outside, such as the pose
+// feed. It never sends data frames, pings or a close frame.
+//
+// Threads: Start() binds and listens on the calling thread, then a listener thread accepts clients
+// and runs their handshakes one after the other; each accepted client gets a reader thread. Those
+// threads only queue events. Deliver() (main thread, once a frame) hands the queued events to the
+// listeners in arrival order. Listeners and the On… hooks run only on the thread that calls
+// Deliver().
+//
+// Bounds, all in WebSocketServerOptions: a handshake must arrive whole within a time and a size, a
+// frame's payload has a maximum length (a larger one closes that connection), and the event queue
+// has a capacity (a reader waits, leaving data in TCP, until the main thread has drained it).
+//
+// Errors are logged, never thrown: a refused client is logged and its socket closed; a socket error
+// on the listener ends listening ("SocketException " + the error text).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Lifetime.h"
+#include "engine/ui/ListenerList.h"
+#include "src/feed/WebSocketConnection.h"
+#include "src/feed/WebSocketEvent.h"
+#include "src/feed/WebSocketGuid.h"
+#include "src/feed/WebSocketMessage.h"
+
+namespace sprout {
+
+class WebSocketEventQueue;
+
+struct WebSocketServerOptions {
+    std::string address = "127.0.0.1";  // IPv4 or IPv6 text
+    int port = 0;                       // 0: any free port (see WebSocketServer::Port)
+    std::chrono::milliseconds handshakeTimeout{5000};
+    std::size_t maxRequestBytes = 16 * 1024;
+    std::size_t maxFrameLength = 1024 * 1024;  // payload bytes
+    std::size_t maxQueuedEvents = 4096;
+};
+
+using WebSocketOpenEvent = engine::ui::ListenerList<std::shared_ptr<WebSocketConnection>>;
+using WebSocketCloseEvent = engine::ui::ListenerList<std::shared_ptr<WebSocketConnection>>;
+using WebSocketMessageEvent = engine::ui::ListenerList<WebSocketMessage>;
+
+class WebSocketServer {
+  public:
+    explicit WebSocketServer(WebSocketServerOptions options = {});
+    // Stops listening, ends every reader thread (their sockets are shut down) and joins them.
+    virtual ~WebSocketServer();
+    WebSocketServer(const WebSocketServer&) = delete;
+    WebSocketServer& operator=(const WebSocketServer&) = delete;
+
+    // Binds, listens and starts the listener thread. False (and logged) when the address is not
+    // valid, binding fails, or the server is already listening.
+    bool Start();
+    // Stops accepting (the listener thread ends; a handshake under way is dropped). Connections
+    // already open keep delivering until their clients close. Does not block on clients.
+    void Stop();
+    bool Listening() const { return listenerThread_.joinable(); }
+
+    const std::string& Address() const { return options_.address; }
+    // The bound port once started (the real one when options.port is 0), else options.port.
+    int Port() const { return port_.load(); }
+
+    // Main thread: hands every event queued so far to the listeners, oldest first. Events queued
+    // meanwhile wait for the next call, so one call always ends.
+    void Deliver();
+    // Calls Deliver() every frame of `loop` while this server lives.
+    void DeliverEveryFrame(engine::FrameLoop& loop);
+
+    WebSocketOpenEvent onOpen;
+    WebSocketMessageEvent onMessage;
+    WebSocketCloseEvent onClose;
+
+  protected:
+    // Called after the listeners of each event. OnError is never called.
+    virtual void OnOpen(const std::shared_ptr<WebSocketConnection>& connection);
+    virtual void OnMessage(const WebSocketMessage& message);
+    virtual void OnClose(const std::shared_ptr<WebSocketConnection>& connection);
+    virtual void OnError(const std::shared_ptr<WebSocketConnection>& connection);
+
+  private:
+    void ListenLoop();
+    // Reads and answers one client's request; starts its reader when accepted.
+    void Establish(int client, WebSocketGuid& guid);
+    void Dispatch(WebSocketEvent& event);
+    // Joins and forgets finished readers (all readers when `all`, after shutting them down).
+    void Reap(bool all);
+
+    const WebSocketServerOptions options_;
+    std::unique_ptr<WebSocketEventQueue> events_;
+    std::atomic<int> port_;
+    int listenSocket_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread listenerThread_;
+
+    std::mutex connectionsMutex_;
+    std::vector<std::shared_ptr<WebSocketConnection>> connections_;
+
+    // Main thread only.
+    WebSocketGuid guid_;
+    std::vector<WebSocketEvent> delivering_;
+    bool inDeliver_ = false;
+    engine::Lifetime lifetime_;
+};
+
+}  // namespace sprout

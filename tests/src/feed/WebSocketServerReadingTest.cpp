@@ -1,0 +1,169 @@
+// The server over real sockets on 127.0.0.1: frames read from clients, delivered on the main
+// thread in order, and connections that end.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/src/feed/ServerFixture.h"
+
+namespace sprout::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WebSocketServerReading : public ServerFixture {
+  protected:
+    // A started server and one client past its handshake, whose Open has been delivered.
+    void Connect(WebSocketServerOptions options = {}) {
+        StartServer(std::move(options));
+        client = std::make_unique<TestWebSocketClient>(server->Port());
+        ASSERT_TRUE(client->Handshake());
+        ASSERT_TRUE(WaitForEvents(1));
+        ASSERT_TRUE(seen[0].starts_with("open "));
+        id = seen[0].substr(5);
+    }
+    std::unique_ptr<TestWebSocketClient> client;
+    std::string id;
+};
+
+std::string Payload(std::size_t size) {
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + i % 26);
+    return text;
+}
+
+// Every length form, sent back to back in one write, arrives whole and in order.
+TEST_F(WebSocketServerReading, DeliversTextFramesOfEveryLengthFormInOrder) {
+    Connect();
+    const std::size_t sizes[] = {0, 1, 125, 126, 200, 65535, 65536, 70000};
+    std::string bytes;
+    for (std::size_t size : sizes)
+        bytes += MakeFrame(1, Payload(size));
+    ASSERT_TRUE(client->Send(bytes));
+    ASSERT_TRUE(WaitForEvents(1 + std::size(sizes)));
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        EXPECT_EQ(messages[i].data, Payload(sizes[i])) << sizes[i];
+        EXPECT_EQ(messages[i].connection->Id(), id);
+    }
+    EXPECT_NE(messages[0].id, messages[1].id);
+}
+
+TEST_F(WebSocketServerReading, UnmaskedTextIsEmptyAndOtherFramesAreSkipped) {
+    Connect();
+    std::string bytes = MakeFrame(1, "not masked", false);
+    bytes += MakeFrame(1, "first part", true, false);  // fragments are not assembled
+    bytes += MakeFrame(0, "second part");
+    bytes += MakeFrame(2, "binary");
+    bytes += MakeFrame(9, "ping");
+    bytes += MakeFrame(10, "pong");
+    bytes += MakeFrame(1, "last");
+    ASSERT_TRUE(client->Send(bytes));
+    ASSERT_TRUE(WaitForEvents(3));
+    loop.Steps(3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"open " + id, "message ", "message last"}));
+    EXPECT_EQ(log.Count("Framentation encoutered."), 1u);
+}
+
+TEST_F(WebSocketServerReading, ACloseFrameEndsTheConnectionWithoutAReply) {
+    Connect();
+    ASSERT_TRUE(client->Send(MakeFrame(1, "bye") + MakeFrame(8, "") + MakeFrame(1, "unread")));
+    ASSERT_TRUE(WaitForEvents(3));
+    EXPECT_EQ(seen, (std::vector<std::string>{"open " + id, "message bye", "close " + id}));
+    EXPECT_EQ(client->ReadUntil("\x88"), "");  // closed, and no close frame came back
+    EXPECT_TRUE(log.Contains("Client closed the connection."));
+}
+
+TEST_F(WebSocketServerReading, APeerThatVanishesIsClosed) {
+    Connect();
+    ASSERT_TRUE(client->Send(MakeFrame(1, "half") + MakeFrame(1, "cut off").substr(0, 4)));
+    client->Drop();
+    ASSERT_TRUE(WaitForEvents(3));
+    EXPECT_EQ(seen, (std::vector<std::string>{"open " + id, "message half", "close " + id}));
+}
+
+TEST_F(WebSocketServerReading, AFrameOverTheLimitClosesTheConnection) {
+    struct Case {
+        const char* name;
+        std::string frame;
+        const char* line;
+    };
+    std::string huge64 = MakeFrame(1, "x");
+    huge64[1] = static_cast<char>(0x80 | 127);
+    // 2^32 + 1: as a 32-bit int this would read as a 1-byte frame.
+    huge64.insert(2, std::string("\x00\x00\x00\x01\x00\x00\x00\x01", 8));
+    const Case cases[] = {
+        {"one byte over", MakeFrame(1, Payload(1001)),
+         "WebSocket frame of 1001 bytes is larger than the limit of 1000 bytes"},
+        {"64-bit length", huge64,
+         "WebSocket frame of 4294967297 bytes is larger than the limit of 1000 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        log.Clear();
+        WebSocketServerOptions options;
+        options.maxFrameLength = 1000;
+        Connect(options);
+        ASSERT_TRUE(client->Send(MakeFrame(1, Payload(1000)) + c.frame));
+        EXPECT_TRUE(client->WaitForClose());
+        ASSERT_TRUE(WaitForEvents(3));
+        EXPECT_EQ(seen[1], "message " + Payload(1000));
+        EXPECT_EQ(seen[2], "close " + id);
+        EXPECT_TRUE(log.Contains(c.line));
+    }
+}
+
+// 32 clients at once, each with its own stream of messages: all arrive, each stream in order.
+TEST_F(WebSocketServerReading, ServesManyClientsAtOnce) {
+    constexpr int kClients = 32, kMessages = 50;
+    StartServer();
+    std::vector<std::thread> senders;
+    for (int c = 0; c < kClients; ++c) {
+        senders.emplace_back([c, port = server->Port()] {
+            TestWebSocketClient client(port);
+            if (!client.Handshake())
+                return;
+            for (int m = 0; m < kMessages; ++m)
+                client.Send(MakeFrame(1, std::to_string(c) + ":" + std::to_string(m)));
+            client.Send(MakeFrame(8, ""));
+            client.WaitForClose();
+        });
+    }
+    const bool all = WaitForEvents(kClients * (kMessages + 2));
+    for (auto& sender : senders)
+        sender.join();
+    ASSERT_TRUE(all) << seen.size();
+    EXPECT_EQ(Count("open "), std::size_t{kClients});
+    EXPECT_EQ(Count("close "), std::size_t{kClients});
+    std::map<std::string, int> next;  // client → its next message number
+    for (const auto& m : messages) {
+        const auto colon = m.data.find(':');
+        const std::string sender = m.data.substr(0, colon);
+        EXPECT_EQ(std::stoi(m.data.substr(colon + 1)), next[sender]++) << m.data;
+    }
+    EXPECT_EQ(next.size(), std::size_t{kClients});
+}
+
+// With a queue of 8 events and a main thread that does not deliver for a while, the reader holds
+// back and the client's writes back up in TCP; then everything arrives, in order.
+TEST_F(WebSocketServerReading, AFullQueueHoldsTheReaderBackWithoutLosingMessages) {
+    constexpr int kMessages = 5000;
+    WebSocketServerOptions options;
+    options.maxQueuedEvents = 8;
+    Connect(options);
+    std::thread sender([this] {
+        for (int m = 0; m < kMessages; ++m)
+            client->Send(MakeFrame(1, std::to_string(m) + std::string(1000, '.')));
+    });
+    std::this_thread::sleep_for(200ms);  // the queue fills while nothing is delivered
+    const bool all = WaitForEvents(1 + kMessages);
+    sender.join();
+    ASSERT_TRUE(all) << seen.size();
+    for (int m = 0; m < kMessages; ++m)
+        ASSERT_EQ(messages[static_cast<std::size_t>(m)].data,
+                  std::to_string(m) + std::string(1000, '.'));
+}
+
+}  // namespace
+}  // namespace sprout::testing
