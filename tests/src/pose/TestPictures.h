@@ -1,6 +1,6 @@
 // Test helper: the real photographs and the pose models from the build's assets tree
-// (SPROUT_PICTURES_DIR / SPROUT_MODELS_DIR in the environment point elsewhere). Decoding: JPEG
-// through libturbojpeg, PNG through libpng; both give RGBA8, rows top to bottom.
+// (SPROUT_PICTURES_DIR / SPROUT_MODELS_DIR in the environment point elsewhere), decoded by
+// tools/picturefile into RGBA8, rows top to bottom.
 #pragma once
 
 #include <filesystem>
