@@ -254,11 +254,26 @@ TEST_F(PostureManagerTest, SinglePoseActionsJudgeTheirMove) {
     }
 }
 
-TEST_F(PostureManagerTest, JumpDownLandingAfterFiveSecondsFails) {
-    Start(PossType::并足跳下站稳);
-    Frame(Body());
-    Hold(Body(), 5.1);
-    EXPECT_EQ(events, (Events{"ready", "fail"}));
+// The landing is judged on the timer of the frame before, so the window (2, 5] is one frame late.
+TEST_F(PostureManagerTest, JumpDownJudgesTheLandingOnThePreviousFramesTime) {
+    struct Case {
+        double before;  // seconds standing on the step after the ready frame
+        Events expected;
+    };
+    const Case cases[] = {
+        {5.0, {"ready", "success"}},  // 5.0 on the timer before the landing frame: still in time
+        {5.1, {"ready", "fail"}},     // 5.1 fails before the landing is seen
+        {2.0, {"ready"}},             // 2.0 before: not yet, though 2.1 now
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        Make(nullptr);
+        Start(PossType::并足跳下站稳);
+        Frame(Body());
+        Hold(Body(), c.before);
+        Frame(Body().Lower(0.1f));
+        EXPECT_EQ(events, c.expected);
+    }
 }
 
 TEST_F(PostureManagerTest, HopsCountEachReturnOfTheLeftFootInFront) {
@@ -374,6 +389,19 @@ TEST_F(RopeSkippingTest, FailsJustPastTheLimitWithoutEnoughHops) {
     ExpectLogMatchesEvents(PossType::跳绳);
 }
 
+// The limit is checked before the count: a tenth hop counted after 30 s is too late.
+TEST_F(RopeSkippingTest, AHopCountedPastTheLimitFails) {
+    Start(PossType::跳绳, 10, -1, 30);
+    Frame(Body());
+    Hold(Body(), 0.6);
+    for (int i = 0; i < 9; ++i)
+        Hop();
+    Hold(Body().Y(kWaist, 0.51f), 0.3);
+    Frame(Body(), 30.05 - posture->CurrentPoseTime());  // the landing frame comes late
+    EXPECT_EQ(posture->Times(), 10);
+    EXPECT_EQ(events, (Events{"ready", "fail"}));
+}
+
 TEST_F(RopeSkippingTest, StartingARequestKeepsTheHipHeights) {
     Start(PossType::跳绳, 10, -1, 30);
     Frame(Body());
@@ -431,7 +459,10 @@ TEST_F(PostureManagerTest, SitUpsTimeLimitAlsoEndsAWaitForLyingDown) {
 TEST_F(PostureManagerTest, OneLegStandRestartsTheHoldWhenTheFootComesDown) {
     Start(PossType::单脚站立, -1, 5, -1);
     Frame(Body());
-    Hold(LeftFootUp(), 5);  // 4.9 s on the timer
+    EXPECT_EQ(numbers, (std::vector<int>{0}));
+    Frame(LeftFootUp());
+    EXPECT_EQ(numbers, (std::vector<int>{0, 0, 0}));  // the restart reports 0, then the seconds
+    Hold(LeftFootUp(), 4.9);                          // 4.9 s on the timer
     EXPECT_EQ(events, (Events{"ready"}));
     EXPECT_NEAR(posture->CurrentPoseTime(), 4.9f, 1e-3f);
     EXPECT_EQ(numbers.back(), 4);
@@ -461,7 +492,9 @@ TEST_F(PostureManagerTest, OneLegStandFailsOnTheThirdDrop) {
 TEST_F(PostureManagerTest, AlternateLegsSwitchFeetOnceThenHoldTheOther) {
     Start(PossType::交替单脚站立, -1, 5, -1);
     Frame(Body());
-    Hold(LeftFootUp(), 5.2);
+    Frame(LeftFootUp());
+    EXPECT_EQ(numbers, (std::vector<int>{0, 0}));  // no report of 0 at the restart here
+    Hold(LeftFootUp(), 5.1);
     EXPECT_EQ(events, (Events{"ready", "switch"}));
     EXPECT_EQ(posture->StandIn(), 2);
     Hold(LeftFootUp(), 6);  // the first foot again counts for nothing
