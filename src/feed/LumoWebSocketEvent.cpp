@@ -107,6 +107,10 @@ void LumoWebSocketEvent::MoveMarkers(const Poss& pose) {
     }
 }
 
+void LumoWebSocketEvent::GetMsg(const WebSocketMessage& message) {
+    engine::log::Info("{}", message.data);
+}
+
 void LumoWebSocketEvent::SetCameraSize(float width, float height, float scale) {
     _offSetX = width / 2;
     _offSetY = height / 2;

@@ -23,6 +23,7 @@
 
 #include "engine/ui/Node.h"
 #include "engine/ui/NodeHandle.h"
+#include "src/feed/WebSocketMessage.h"
 #include "src/pose/Poss.h"
 #include "src/pose/PostureManager.h"
 
@@ -54,6 +55,10 @@ class LumoWebSocketEvent {
 
     // One feed message. Returns whether it was accepted.
     bool ReceiveCameraData(std::string_view text);
+
+    // A server message: its text goes to the log, nothing else (which messages reach
+    // ReceiveCameraData is the scene's wiring).
+    void GetMsg(const WebSocketMessage& message);
 
     // The display's size and its pixels per picture pixel.
     void SetCameraSize(float width, float height, float scale);

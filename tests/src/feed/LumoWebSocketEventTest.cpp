@@ -197,6 +197,17 @@ TEST_F(LumoWebSocketEventTest, RefusesMessagesItCannotShowAndChangesNothing) {
     EXPECT_EQ(handedOver.size(), 2u);
 }
 
+TEST_F(LumoWebSocketEventTest, GetMsgOnlyLogsTheText) {
+    receiver.Start();
+    const WebSocketMessage message{"id", nullptr, WritePossArray({PoseWith(2, 2, 5)})};
+    engine::log::ScopedLogCapture log;
+    receiver.GetMsg(message);
+    EXPECT_TRUE(log.Contains(message.data));
+    EXPECT_TRUE(handedOver.empty());
+    EXPECT_TRUE(receiver.Poses().empty());
+    EXPECT_EQ(receiver.Point(0)->Transform().anchoredPosition, kTemplatePosition);
+}
+
 TEST_F(LumoWebSocketEventTest, SkipsMarkersThatAreGoneOrNotYetCreated) {
     // Before Start there are no markers, but the poses still go to the recogniser.
     ASSERT_TRUE(receiver.ReceiveCameraData(WritePossArray({PoseWith(2, 2)})));
