@@ -111,10 +111,11 @@ class PostureManager {
     bool RightFootUp() const;
     bool IsBackCamera() const { return camera_ == nullptr || camera_->IsBackCamera(); }
 
-    // Each returns whether the rule that called it may go on (the same request is still running).
+    // Ready and Report return whether the calling rule may go on: the callback they ran left the
+    // same request running.
     bool Ready();
     bool Report(int n);
-    void End(bool succeeded);
+    void End(bool succeeded);  // success or fail: log, idle, then the callback
     bool Current(RequestId request) const {
         return request_ == request && _nowPossType != PossType::未选择;
     }
