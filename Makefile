@@ -24,6 +24,7 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 	node bench/pose-side-by-side.mjs $(BUILD)
+	bench/ws/run $(BUILD)
 
 asan:
 	$(MAKE) test PRESET=asan
