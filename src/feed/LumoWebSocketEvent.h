@@ -10,7 +10,8 @@
 //
 // Refusals: a message that is not valid JSON of that shape, that holds no pose, or one of whose
 // poses holds more than 38 keypoints or 38 3D keypoints is logged and dropped inside the receive
-// operation: no marker moves, the last poses stay and nothing is handed over. Nothing throws.
+// operation: no marker moves, the last poses stay and nothing is handed over; no parse error
+// leaves it.
 //
 // Main thread only.
 #pragma once
