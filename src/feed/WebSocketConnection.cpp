@@ -1,5 +1,6 @@
 #include "src/feed/WebSocketConnection.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ void WebSocketConnection::Start(WebSocketEventQueue& events, std::size_t maxFram
                                 std::vector<std::uint8_t> received) {
     connectionHandler_ =
         std::thread([this, &events, maxFrameLength, received = std::move(received)]() mutable {
+            pthread_setname_np(pthread_self(), "ws-reader");
             HandleConnection(events, maxFrameLength, std::move(received));
         });
 }

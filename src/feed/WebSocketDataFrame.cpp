@@ -15,22 +15,29 @@ std::uint64_t BigEndian(const std::uint8_t* bytes, int count) {
     return value;
 }
 
-// XOR with the 4-byte key, eight bytes at a time (the compiler widens the loop further).
-void Unmask(char* payload, std::size_t length, const std::uint8_t key[4]) {
+// XOR with the 4-byte key, eight bytes at a time (the compiler widens the loop further). Returns
+// whether every unmasked byte is ASCII, found in the same pass, so plain text is never rescanned.
+bool UnmaskIsAscii(char* payload, std::size_t length, const std::uint8_t key[4]) {
     std::uint8_t pattern[8];
     for (int i = 0; i < 8; ++i)
         pattern[i] = key[i % 4];
     std::uint64_t word;
     std::memcpy(&word, pattern, sizeof word);
+    std::uint64_t high = 0;
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         std::uint64_t chunk;
         std::memcpy(&chunk, payload + i, sizeof chunk);
         chunk ^= word;
+        high |= chunk;
         std::memcpy(payload + i, &chunk, sizeof chunk);
     }
-    for (; i < length; ++i)
-        payload[i] = static_cast<char>(static_cast<std::uint8_t>(payload[i]) ^ key[i % 4]);
+    for (; i < length; ++i) {
+        const std::uint8_t byte = static_cast<std::uint8_t>(payload[i]) ^ key[i % 4];
+        high |= byte;
+        payload[i] = static_cast<char>(byte);
+    }
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 }  // namespace
@@ -78,8 +85,8 @@ std::string DecodeText(const WebSocketDataFrame& frame) {
         return {};
     const std::uint8_t* key = frame.data.data() + frame.offset;
     std::string text(reinterpret_cast<const char*>(key + 4), frame.length);
-    Unmask(text.data(), text.size(), key);
-    MakeValidUtf8(text);
+    if (!UnmaskIsAscii(text.data(), text.size(), key))
+        MakeValidUtf8(text);
     return text;
 }
 

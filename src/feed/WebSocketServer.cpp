@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -123,6 +124,7 @@ void WebSocketServer::Stop() {
 }
 
 void WebSocketServer::ListenLoop() {
+    pthread_setname_np(pthread_self(), "ws-listener");
     WebSocketGuid guid;
     while (true) {
         const int client = ::accept4(listenSocket_, nullptr, nullptr, SOCK_CLOEXEC);

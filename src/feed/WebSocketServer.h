@@ -45,9 +45,10 @@ struct WebSocketServerOptions {
     std::size_t maxQueuedEvents = 4096;
 };
 
-using WebSocketOpenEvent = engine::ui::ListenerList<std::shared_ptr<WebSocketConnection>>;
-using WebSocketCloseEvent = engine::ui::ListenerList<std::shared_ptr<WebSocketConnection>>;
-using WebSocketMessageEvent = engine::ui::ListenerList<WebSocketMessage>;
+// Listeners take references: a message's text is not copied per listener.
+using WebSocketOpenEvent = engine::ui::ListenerList<const std::shared_ptr<WebSocketConnection>&>;
+using WebSocketCloseEvent = engine::ui::ListenerList<const std::shared_ptr<WebSocketConnection>&>;
+using WebSocketMessageEvent = engine::ui::ListenerList<const WebSocketMessage&>;
 
 class WebSocketServer {
   public:
