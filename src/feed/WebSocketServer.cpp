@@ -254,7 +254,9 @@ void WebSocketServer::Deliver() {
         return;  // a listener called Deliver(): the outer call goes on with the events
     inDeliver_ = true;
     events_->Drain(delivering_);
+    bool closed = false;
     for (auto& event : delivering_) {
+        closed = closed || event.type == WebSocketEventType::Close;
         try {
             Dispatch(event);
         } catch (const std::exception& e) {
@@ -263,6 +265,9 @@ void WebSocketServer::Deliver() {
     }
     delivering_.clear();
     inDeliver_ = false;
+    // A Close is its reader's last act, so its thread can be joined without waiting on a client.
+    if (closed)
+        Reap(false);
 }
 
 void WebSocketServer::Dispatch(WebSocketEvent& event) {

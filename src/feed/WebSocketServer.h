@@ -71,7 +71,9 @@ class WebSocketServer {
     int Port() const { return port_.load(); }
 
     // Main thread: hands every event queued so far to the listeners, oldest first. Events queued
-    // meanwhile wait for the next call, so one call always ends.
+    // meanwhile wait for the next call, so one call always ends. A listener that throws is
+    // logged and the other events still go out. Listeners may call Stop(), but must not destroy
+    // the server.
     void Deliver();
     // Calls Deliver() every frame of `loop` while this server lives.
     void DeliverEveryFrame(engine::FrameLoop& loop);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "tests/src/feed/ServerFixture.h"
 
@@ -112,6 +113,18 @@ TEST_F(WebSocketServerReading, AFrameOverTheLimitClosesTheConnection) {
         EXPECT_EQ(seen[2], "close " + id);
         EXPECT_TRUE(log.Contains(c.line));
     }
+}
+
+TEST_F(WebSocketServerReading, AListenerThatThrowsIsLoggedAndTheOtherEventsStillGoOut) {
+    Connect();
+    server->onMessage.Add([](const WebSocketMessage& m) {
+        if (m.data == "bad")
+            throw std::runtime_error("listener fault");
+    });
+    ASSERT_TRUE(client->Send(MakeFrame(1, "bad") + MakeFrame(1, "good")));
+    ASSERT_TRUE(WaitForEvents(3));
+    EXPECT_EQ(seen[2], "message good");
+    EXPECT_TRUE(log.Contains("WebSocket listener failed: listener fault"));
 }
 
 // 32 clients at once, each with its own stream of messages: all arrive, each stream in order.
