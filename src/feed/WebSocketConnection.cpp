@@ -123,8 +123,10 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
             if (closing)
                 break;
             // Keep the unread tail at the front, then wait (blocking) for more bytes.
-            std::memmove(buffer.data(), buffer.data() + used, filled - used);
-            filled -= used;
+            if (used > 0) {
+                std::memmove(buffer.data(), buffer.data() + used, filled - used);
+                filled -= used;
+            }
             const ssize_t got = ::recv(socket, buffer.data() + filled, buffer.size() - filled, 0);
             if (got == 0)
                 break;  // the peer has gone, with or without a close frame
@@ -139,13 +141,13 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
     } catch (const std::exception& e) {
         engine::log::Error("WebSocket connection {} failed: {}", id_, e.what());
     }
-    if (queueOpen) {
+    CloseSocket();
+    // Unless the server is going away (nobody is left to tell): messages still in the batch
+    // (after a failure), then Close.
+    if (queueOpen && !events.Closed()) {
         engine::log::Info("Client closed the connection.");
-        CloseSocket();
-        batch.clear();
-        events.Push({guid.Next(), WebSocketEventType::Close, shared_from_this(), std::nullopt});
-    } else {
-        CloseSocket();  // the server is going away: nobody is left to tell
+        batch.push_back({guid.Next(), WebSocketEventType::Close, shared_from_this(), std::nullopt});
+        events.Push(batch);
     }
     finished_ = true;
 }

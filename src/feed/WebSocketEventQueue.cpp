@@ -56,4 +56,9 @@ void WebSocketEventQueue::Close() {
     space_.notify_all();
 }
 
+bool WebSocketEventQueue::Closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
 }  // namespace sprout

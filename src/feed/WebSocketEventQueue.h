@@ -31,6 +31,7 @@ class WebSocketEventQueue {
     void Drain(std::vector<WebSocketEvent>& out);
 
     void Close();
+    bool Closed();
     std::size_t Capacity() const { return capacity_; }
 
   private:
