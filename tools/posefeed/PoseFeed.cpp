@@ -4,6 +4,7 @@
 // each frame's poses go out as one text message at the stream's own timestamps, or at a fixed
 // rate with --rate, N times over with --loop; then a close frame. Meant for loopback and the
 // local network: the connection is plain TCP.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
