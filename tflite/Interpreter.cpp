@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "tflite/ArenaPlanner.h"
+#include "tflite/DenseConv1x1.h"
+#include "tflite/NarrowConv2D.h"
 #include "tflite/OpRegistry.h"
 #include "tflite/Partitioner.h"
 #include "tflite/SparseConv1x1.h"
@@ -184,7 +186,7 @@ Status Interpreter::Load() {
     return Status::Ok();
 }
 
-std::unique_ptr<ops::Kernel> Interpreter::SparseKernelFor(const Step& step) const {
+std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
     const SubGraph& g = graph();
     const Operator& op = g.operators[step.opIndex];
     if (model_.operatorCodes[op.opcodeIndex].builtinCode !=
@@ -194,15 +196,11 @@ std::unique_ptr<ops::Kernel> Interpreter::SparseKernelFor(const Step& step) cons
     const auto* o = std::get_if<Conv2DOptions>(&op.options);
     const auto& in = g.tensors[op.inputs[0]].shape;
     const auto& filter = g.tensors[op.inputs[1]].shape;
-    if (o == nullptr || o->strideH != 1 || o->strideW != 1 || o->dilationH != 1 ||
-        o->dilationW != 1 || in.size() != 4 || filter.size() != 4 || filter[1] != 1 ||
-        filter[2] != 1 || filter[3] != in[3])
+    if (o == nullptr || in.size() != 4 || filter.size() != 4 || filter[3] != in[3])
         return nullptr;
     const auto bytes = constants_.data[op.inputs[1]];
     const std::span<const float> weights(reinterpret_cast<const float*>(bytes.data()),
                                          bytes.size() / sizeof(float));
-    if (SparseConv1x1::ZeroFraction(weights) < kSparseZeroFraction)
-        return nullptr;
     std::span<const float> bias;
     if (op.inputs.size() > 2 && op.inputs[2] >= 0) {
         const auto b = constants_.data[op.inputs[2]];
@@ -216,11 +214,37 @@ std::unique_ptr<ops::Kernel> Interpreter::SparseKernelFor(const Step& step) cons
     } else if (o->activation != Activation::None) {
         return nullptr;
     }
-    const auto pixels = static_cast<std::size_t>(in[0]) * static_cast<std::size_t>(in[1]) *
-                        static_cast<std::size_t>(in[2]);
-    return std::make_unique<SparseConv1x1>(pixels, static_cast<std::size_t>(filter[3]),
-                                           static_cast<std::size_t>(filter[0]), weights, bias, min,
-                                           max, pool_->Handle());
+    const auto inChannels = static_cast<std::size_t>(filter[3]);
+    const auto outChannels = static_cast<std::size_t>(filter[0]);
+    if (weights.size() !=
+            outChannels * static_cast<std::size_t>(filter[1] * filter[2]) * inChannels ||
+        (!bias.empty() && bias.size() != outChannels))
+        return nullptr;
+
+    const bool pointwise = o->strideH == 1 && o->strideW == 1 && o->dilationH == 1 &&
+                           o->dilationW == 1 && filter[1] == 1 && filter[2] == 1;
+    if (pointwise) {
+        const auto pixels = static_cast<std::size_t>(in[0]) * static_cast<std::size_t>(in[1]) *
+                            static_cast<std::size_t>(in[2]);
+        if (SparseConv1x1::ZeroFraction(weights) >= kSparseZeroFraction) {
+            ++sparseCount_;
+            return std::make_unique<SparseConv1x1>(pixels, inChannels, outChannels, weights, bias,
+                                                   min, max, pool_->Handle());
+        }
+        ++denseCount_;
+        return std::make_unique<DenseConv1x1>(pixels, inChannels, outChannels, weights, bias, min,
+                                              max, pool_->Handle());
+    }
+    if (in[0] != 1 || !NarrowConv2D::Supports(inChannels, outChannels))
+        return nullptr;
+    auto window = ops::ResolveWindow(
+        o->padding == Padding::Same ? ops::Padding::Same : ops::Padding::Valid, in[1], in[2],
+        filter[1], filter[2], o->strideH, o->strideW, o->dilationH, o->dilationW);
+    if (!window.IsOk())
+        return nullptr;
+    ++narrowCount_;
+    return std::make_unique<NarrowConv2D>(window.Value(), inChannels, outChannels, weights, bias,
+                                          min, max, pool_->Handle());
 }
 
 void Interpreter::LowerToXnnpack() {
@@ -232,14 +256,13 @@ void Interpreter::LowerToXnnpack() {
             if (constants_.data[in].empty())
                 node.inputs.push_back(in);
         node.output = step.output;
-        // XNNPACK's subgraph API has every operator Sprout runs except CONCATENATION; sparse 1x1
-        // convolutions run on Sprout's own kernel.
+        // XNNPACK's subgraph API has every operator Sprout runs except CONCATENATION; 1x1 and
+        // narrow convolutions run on Sprout's own kernels.
         node.delegable = model_.operatorCodes[g.operators[step.opIndex].opcodeIndex].builtinCode !=
                          static_cast<std::int32_t>(BuiltinOperator::Concatenation);
-        if (auto sparse = SparseKernelFor(step)) {
-            step.kernel = std::move(sparse);
+        if (auto own = OwnKernelFor(step)) {
+            step.kernel = std::move(own);
             node.delegable = false;
-            ++sparseCount_;
         }
         nodes.push_back(std::move(node));
     }
@@ -274,8 +297,9 @@ void Interpreter::LowerToXnnpack() {
         schedule.push_back({partitions_.back().get(), 0});
     }
     schedule_ = std::move(schedule);
-    engine::log::Debug("tflite: {} of {} operators in {} XNNPACK subgraphs, {} sparse 1x1",
-                       loweredCount_, steps_.size(), partitions_.size(), sparseCount_);
+    engine::log::Debug(
+        "tflite: {} of {} operators in {} XNNPACK subgraphs, {} sparse and {} dense 1x1, {} narrow",
+        loweredCount_, steps_.size(), partitions_.size(), sparseCount_, denseCount_, narrowCount_);
 }
 
 std::span<const std::int32_t> Interpreter::InputTensorShape(std::size_t index) const {

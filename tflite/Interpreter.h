@@ -4,7 +4,8 @@
 //
 // On the Xnnpack backend the plan is lowered to XNNPACK subgraphs (XnnPartition), split by
 // Partitioner around the operators that run on Sprout's own kernels: CONCATENATION, which
-// XNNPACK's subgraph API lacks, and 1x1 convolutions with mostly-zero filters (SparseConv1x1).
+// XNNPACK's subgraph API lacks, 1x1 convolutions (SparseConv1x1 for mostly-zero filters,
+// DenseConv1x1 for the rest) and convolutions with very few outputs (NarrowConv2D).
 // Tensors crossing a split live in the arena; a partition XNNPACK refuses is logged and runs one
 // kernel per operator.
 //
@@ -84,8 +85,11 @@ class Interpreter {
     // XNNPACK subgraphs that run, and the planned operators they cover (the rest run per operator).
     std::size_t XnnPartitionCount() const { return partitions_.size(); }
     std::size_t XnnLoweredOperatorCount() const { return loweredCount_; }
-    // 1x1 convolutions run on the sparse kernel (Xnnpack backend with subgraphs).
+    // 1x1 convolutions run on Sprout's sparse and dense kernels (Xnnpack backend with subgraphs).
     std::size_t SparseConvolutionCount() const { return sparseCount_; }
+    std::size_t DenseConvolutionCount() const { return denseCount_; }
+    // Convolutions with at most NarrowConv2D::kMaxOutChannels outputs run on Sprout's own kernel.
+    std::size_t NarrowConvolutionCount() const { return narrowCount_; }
 
     // A 1x1 convolution whose filter has at least this fraction of zeros runs sparse.
     static constexpr double kSparseZeroFraction = 0.6;
@@ -114,7 +118,8 @@ class Interpreter {
     Interpreter(std::vector<std::uint8_t> bytes, const InterpreterOptions& options);
     Status Load();
     void LowerToXnnpack();
-    std::unique_ptr<ops::Kernel> SparseKernelFor(const Step& step) const;
+    // Sprout's own kernel for a step (1x1 convolutions, sparse or dense; narrow ones), or null.
+    std::unique_ptr<ops::Kernel> OwnKernelFor(const Step& step);
     const SubGraph& graph() const { return model_.subgraphs.front(); }
     const float* TensorData(std::int32_t tensor) const;
 
@@ -129,6 +134,8 @@ class Interpreter {
     std::vector<Unit> schedule_;
     std::size_t loweredCount_ = 0;
     std::size_t sparseCount_ = 0;
+    std::size_t denseCount_ = 0;
+    std::size_t narrowCount_ = 0;
     std::unique_ptr<std::uint8_t, ArenaDeleter> arena_;
     std::size_t arenaBytes_ = 0;
     std::vector<float*> tensorData_;  // per tensor: its place in the arena, or null

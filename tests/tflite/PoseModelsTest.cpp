@@ -16,13 +16,14 @@ struct PoseModel {
     float inputLow;  // the range the model's preprocessing produces
     float inputHigh;
     std::size_t planned;  // operators left after folding
+    std::size_t narrow;   // convolutions on NarrowConv2D (segmentation head, pose flag)
 };
 
 const PoseModel kPoseModels[] = {
-    {"pose_detection", -1.0f, 1.0f, 291 - 182},
-    {"pose_landmark_lite", 0.0f, 1.0f, 305 - 176},
-    {"pose_landmark_full", 0.0f, 1.0f, 332 - 192},
-    {"pose_landmark_heavy", 0.0f, 1.0f, 689 - 396},
+    {"pose_detection", -1.0f, 1.0f, 291 - 182, 0},
+    {"pose_landmark_lite", 0.0f, 1.0f, 305 - 176, 2},
+    {"pose_landmark_full", 0.0f, 1.0f, 332 - 192, 2},
+    {"pose_landmark_heavy", 0.0f, 1.0f, 689 - 396, 2},
 };
 
 // Differences come from XNNPACK's summation order and its own logistic; relative to the largest
@@ -44,6 +45,12 @@ TEST_P(PoseModelTest, XnnpackMatchesTheReference) {
     auto ref = Interpreter::Create(std::move(bytes), reference);
     ASSERT_TRUE(ref.IsOk()) << ref.Message();
     EXPECT_EQ((*xnn)->PlannedOperatorCount(), p.planned);
+    // The comparison covers Sprout's own convolution kernels too.
+    EXPECT_GT((*xnn)->DenseConvolutionCount(), 0u);
+    EXPECT_EQ((*xnn)->NarrowConvolutionCount(), p.narrow);
+    std::printf("%s: %zu sparse, %zu dense 1x1, %zu narrow convolutions\n", p.file,
+                (*xnn)->SparseConvolutionCount(), (*xnn)->DenseConvolutionCount(),
+                (*xnn)->NarrowConvolutionCount());
     ASSERT_TRUE((*xnn)->AllocateTensors().IsOk());
     ASSERT_TRUE((*ref)->AllocateTensors().IsOk());
 
