@@ -1,5 +1,6 @@
 #include "src/feed/WebSocketDataFrame.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "src/feed/WebSocketUtf8.h"
@@ -67,7 +68,8 @@ WebSocketFrameRead ReadDataFrame(std::span<const std::uint8_t> bytes, std::size_
         length = BigEndian(bytes.data() + 2, 8);
     }
     read.declaredLength = length;
-    if (length > maxLength) {
+    // The second test keeps the frame's size below SIZE_MAX whatever bound the caller gives.
+    if (length > maxLength || length > SIZE_MAX - 14) {
         read.status = WebSocketFrameStatus::TooLarge;
         return read;
     }

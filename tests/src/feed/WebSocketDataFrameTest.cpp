@@ -80,6 +80,9 @@ TEST(WebSocketDataFrame, RefusesLengthsOverTheBound) {
         EXPECT_EQ(read.status, WebSocketFrameStatus::TooLarge) << c.declared;
         EXPECT_EQ(read.declaredLength, c.declared);
     }
+    // No bound at all still refuses a length whose frame size would not fit in size_t.
+    const auto unbounded = ReadDataFrame(Bytes(cases[2].header), SIZE_MAX);
+    EXPECT_EQ(unbounded.status, WebSocketFrameStatus::TooLarge);
     const std::string atBound = MakeFrame(1, Payload(1000));
     EXPECT_EQ(ReadDataFrame(Bytes(atBound), 1000).status, WebSocketFrameStatus::Complete);
 }
