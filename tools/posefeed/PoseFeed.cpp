@@ -4,7 +4,6 @@
 // each frame's poses go out as one text message at the stream's own timestamps, or at a fixed
 // rate with --rate, N times over with --loop; then a close frame. Meant for loopback and the
 // local network: the connection is plain TCP.
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "src/pose/PossJson.h"
+#include "tools/posefeed/FeedSchedule.h"
 #include "tools/wsclient/WebSocketClient.h"
 
 namespace {
@@ -77,32 +77,6 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     return options;
 }
 
-// When each frame is due, in seconds after the first, for one pass; and the length of a pass (so
-// the next pass keeps the stream's spacing across the seam).
-struct Schedule {
-    std::vector<double> offsets;
-    double period = 0;
-};
-
-Schedule MakeSchedule(const std::vector<sprout::PossFrame>& frames, std::optional<double> rate) {
-    Schedule schedule;
-    const std::size_t n = frames.size();
-    if (rate) {
-        for (std::size_t i = 0; i < n; ++i)
-            schedule.offsets.push_back(static_cast<double>(i) / *rate);
-        schedule.period = static_cast<double>(n) / *rate;
-        return schedule;
-    }
-    const double first = frames.front().t;
-    for (const auto& frame : frames)
-        schedule.offsets.push_back(frame.t - first);
-    // A one-frame stream has no spacing of its own: repeat it at a camera's 30 per second.
-    const double span = frames.back().t - first;
-    const double gap = n > 1 && span > 0 ? span / static_cast<double>(n - 1) : 1.0 / 30;
-    schedule.period = std::max(span, 0.0) + gap;
-    return schedule;
-}
-
 int Run(const Options& options) {
     std::ifstream in(options.streamPath);
     if (!in) {
@@ -118,7 +92,7 @@ int Run(const Options& options) {
     messages.reserve(frames.size());
     for (const auto& frame : frames)
         messages.push_back(sprout::WritePossArray(frame.poss));
-    const Schedule schedule = MakeSchedule(frames, options.rate);
+    const auto schedule = posefeed::MakeFeedSchedule(frames, options.rate);
 
     auto client = wsclient::WebSocketClient::Connect(options.host, options.port);
     const auto start = Clock::now();
@@ -126,7 +100,7 @@ int Run(const Options& options) {
     std::size_t bytes = 0;
     for (int loop = 0; loop < options.loops; ++loop) {
         for (std::size_t i = 0; i < messages.size(); ++i) {
-            const double due = loop * schedule.period + schedule.offsets[i];
+            const double due = schedule.Due(loop, i);
             std::this_thread::sleep_until(
                 start + std::chrono::duration_cast<Clock::duration>(Seconds(due)));
             client.SendText(messages[i]);
