@@ -178,5 +178,46 @@ TEST_F(WebSocketServerReading, AFullQueueHoldsTheReaderBackWithoutLosingMessages
                   std::to_string(m) + std::string(1000, '.'));
 }
 
+// The hooks a derived server overrides run after the listeners of the same event.
+class RecordingServer : public WebSocketServer {
+  public:
+    explicit RecordingServer(std::vector<std::string>& order) : order_(order) {}
+
+  protected:
+    void OnOpen(const std::shared_ptr<WebSocketConnection>&) override {
+        order_.push_back("OnOpen");
+    }
+    void OnMessage(const WebSocketMessage& m) override { order_.push_back("OnMessage " + m.data); }
+    void OnClose(const std::shared_ptr<WebSocketConnection>&) override {
+        order_.push_back("OnClose");
+    }
+
+  private:
+    std::vector<std::string>& order_;
+};
+
+TEST(WebSocketServerHooks, RunAfterTheListeners) {
+    engine::log::ScopedLogCapture log;
+    engine::TestLoop loop;
+    std::vector<std::string> order;
+    RecordingServer server(order);
+    server.onOpen.Add([&](const auto&) { order.push_back("onOpen"); });
+    server.onMessage.Add(
+        [&](const WebSocketMessage& m) { order.push_back("onMessage " + m.data); });
+    server.onClose.Add([&](const auto&) { order.push_back("onClose"); });
+    ASSERT_TRUE(server.Start());
+    server.DeliverEveryFrame(loop.loop);
+    TestWebSocketClient client(server.Port());
+    ASSERT_TRUE(client.Handshake());
+    ASSERT_TRUE(client.Send(MakeFrame(1, "hi") + MakeFrame(8, "")));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (order.size() < 6 && std::chrono::steady_clock::now() < deadline) {
+        loop.Step();
+        std::this_thread::sleep_for(200us);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"onOpen", "OnOpen", "onMessage hi", "OnMessage hi",
+                                               "onClose", "OnClose"}));
+}
+
 }  // namespace
 }  // namespace sprout::testing
