@@ -44,10 +44,6 @@ class ServerFixture : public ::testing::Test {
     bool WaitForEvents(std::size_t count) {
         return WaitFor([&] { return seen.size() >= count; });
     }
-    bool WaitForLog(std::string_view line) {
-        return WaitFor([&] { return log.Contains(line); });
-    }
-
     std::size_t Count(std::string_view prefix) const {
         std::size_t n = 0;
         for (const auto& s : seen)
