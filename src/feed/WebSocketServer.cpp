@@ -84,6 +84,10 @@ bool WebSocketServer::Start() {
         engine::log::Warning("WebSocket server is already listening.");
         return false;
     }
+    if (options_.port < 0 || options_.port > 65535) {
+        engine::log::Error("WebSocket server: port {} is out of range.", options_.port);
+        return false;
+    }
     socklen_t length = 0;
     const auto address = ParseAddress(options_.address, options_.port, length);
     if (!address) {

@@ -58,8 +58,8 @@ class WebSocketServer {
     WebSocketServer(const WebSocketServer&) = delete;
     WebSocketServer& operator=(const WebSocketServer&) = delete;
 
-    // Binds, listens and starts the listener thread. False (and logged) when the address is not
-    // valid, binding fails, or the server is already listening.
+    // Binds, listens and starts the listener thread. False (and logged) when the address or port
+    // is not valid, binding fails, or the server is already listening.
     bool Start();
     // Stops accepting (the listener thread ends; a handshake under way is dropped). Connections
     // already open keep delivering until their clients close. Does not block on clients.

@@ -141,11 +141,16 @@ TEST_F(WebSocketServerHandshake, StartFailsOnABadAddressOrAPortInUse) {
         EXPECT_FALSE(second.Start());
         EXPECT_TRUE(log.Contains("SocketException Address already in use"));
     }
-    WebSocketServerOptions bad;
-    bad.address = "localhost:80";
-    WebSocketServer third(bad);
-    EXPECT_FALSE(third.Start());
-    EXPECT_FALSE(third.Listening());
+    WebSocketServerOptions badAddress;
+    badAddress.address = "localhost:80";
+    WebSocketServerOptions badPort;
+    badPort.port = 65536 + server->Port();  // would wrap to the port in use
+    for (const auto& options : {badAddress, badPort}) {
+        WebSocketServer other(options);
+        EXPECT_FALSE(other.Start());
+        EXPECT_FALSE(other.Listening());
+    }
+    EXPECT_TRUE(log.Contains("port " + std::to_string(badPort.port) + " is out of range"));
 }
 
 TEST_F(WebSocketServerHandshake, ListensOnLoopbackUnlessToldOtherwise) {
