@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "tflite/ArenaPlanner.h"
 #include "tflite/DenseConv1x1.h"
+#include "tflite/DirectDepthwise.h"
 #include "tflite/NarrowConv2D.h"
 #include "tflite/OpRegistry.h"
 #include "tflite/Partitioner.h"
@@ -189,14 +190,14 @@ Status Interpreter::Load() {
 std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
     const SubGraph& g = graph();
     const Operator& op = g.operators[step.opIndex];
-    if (model_.operatorCodes[op.opcodeIndex].builtinCode !=
-            static_cast<std::int32_t>(BuiltinOperator::Conv2D) ||
-        op.inputs.size() < 2)
+    const std::int32_t code = model_.operatorCodes[op.opcodeIndex].builtinCode;
+    const bool conv = code == static_cast<std::int32_t>(BuiltinOperator::Conv2D);
+    const bool depthwise = code == static_cast<std::int32_t>(BuiltinOperator::DepthwiseConv2D);
+    if ((!conv && !depthwise) || op.inputs.size() < 2)
         return nullptr;
-    const auto* o = std::get_if<Conv2DOptions>(&op.options);
     const auto& in = g.tensors[op.inputs[0]].shape;
     const auto& filter = g.tensors[op.inputs[1]].shape;
-    if (o == nullptr || in.size() != 4 || filter.size() != 4 || filter[3] != in[3])
+    if (in.size() != 4 || filter.size() != 4 || filter[3] <= 0)
         return nullptr;
     const auto bytes = constants_.data[op.inputs[1]];
     const std::span<const float> weights(reinterpret_cast<const float*>(bytes.data()),
@@ -206,23 +207,59 @@ std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
         const auto b = constants_.data[op.inputs[2]];
         bias = {reinterpret_cast<const float*>(b.data()), b.size() / sizeof(float)};
     }
-    float min = -std::numeric_limits<float>::infinity();
-    float max = std::numeric_limits<float>::infinity();
-    if (o->activation == Activation::Relu6) {
-        min = 0.0f;
-        max = 6.0f;
-    } else if (o->activation != Activation::None) {
+    // Window geometry of either kind of convolution.
+    Padding padding = Padding::Valid;
+    int strideH = 1, strideW = 1, dilationH = 1, dilationW = 1;
+    Activation activation = Activation::None;
+    if (const auto* o = std::get_if<Conv2DOptions>(&op.options); conv && o != nullptr) {
+        padding = o->padding;
+        strideH = o->strideH;
+        strideW = o->strideW;
+        dilationH = o->dilationH;
+        dilationW = o->dilationW;
+        activation = o->activation;
+    } else if (const auto* d = std::get_if<DepthwiseConv2DOptions>(&op.options);
+               depthwise && d != nullptr && std::max(1, d->depthMultiplier) == 1) {
+        padding = d->padding;
+        strideH = d->strideH;
+        strideW = d->strideW;
+        dilationH = d->dilationH;
+        dilationW = d->dilationW;
+        activation = d->activation;
+    } else {
         return nullptr;
     }
-    const auto inChannels = static_cast<std::size_t>(filter[3]);
-    const auto outChannels = static_cast<std::size_t>(filter[0]);
-    if (weights.size() !=
-            outChannels * static_cast<std::size_t>(filter[1] * filter[2]) * inChannels ||
+    float min = -std::numeric_limits<float>::infinity();
+    float max = std::numeric_limits<float>::infinity();
+    if (activation == Activation::Relu6) {
+        min = 0.0f;
+        max = 6.0f;
+    } else if (activation != Activation::None) {
+        return nullptr;
+    }
+    const auto outChannels = static_cast<std::size_t>(conv ? filter[0] : filter[3]);
+    const auto inChannels = static_cast<std::size_t>(in[3]);
+    if (static_cast<std::size_t>(filter[3]) != (conv ? inChannels : outChannels) ||
+        weights.size() != static_cast<std::size_t>(filter[0] * filter[1] * filter[2] * filter[3]) ||
         (!bias.empty() && bias.size() != outChannels))
         return nullptr;
+    auto window = ops::ResolveWindow(
+        padding == Padding::Same ? ops::Padding::Same : ops::Padding::Valid, in[1], in[2],
+        filter[1], filter[2], strideH, strideW, dilationH, dilationW);
+    if (!window.IsOk())
+        return nullptr;
 
-    const bool pointwise = o->strideH == 1 && o->strideW == 1 && o->dilationH == 1 &&
-                           o->dilationW == 1 && filter[1] == 1 && filter[2] == 1;
+    if (depthwise) {
+        // XNNPACK is the faster one on many channels; a PAD in front stays fused into XNNPACK's.
+        if (in[0] != 1 || filter[0] != 1 || !DirectDepthwise::Supports(inChannels) ||
+            inChannels > kDirectDepthwiseMaxChannels || IsPadOutput(op.inputs[0]))
+            return nullptr;
+        ++depthwiseCount_;
+        return std::make_unique<DirectDepthwise>(window.Value(), inChannels, weights, bias, min,
+                                                 max, pool_->Handle());
+    }
+    const bool pointwise = strideH == 1 && strideW == 1 && dilationH == 1 && dilationW == 1 &&
+                           filter[1] == 1 && filter[2] == 1;
     if (pointwise) {
         const auto pixels = static_cast<std::size_t>(in[0]) * static_cast<std::size_t>(in[1]) *
                             static_cast<std::size_t>(in[2]);
@@ -237,14 +274,17 @@ std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
     }
     if (in[0] != 1 || !NarrowConv2D::Supports(inChannels, outChannels))
         return nullptr;
-    auto window = ops::ResolveWindow(
-        o->padding == Padding::Same ? ops::Padding::Same : ops::Padding::Valid, in[1], in[2],
-        filter[1], filter[2], o->strideH, o->strideW, o->dilationH, o->dilationW);
-    if (!window.IsOk())
-        return nullptr;
     ++narrowCount_;
     return std::make_unique<NarrowConv2D>(window.Value(), inChannels, outChannels, weights, bias,
                                           min, max, pool_->Handle());
+}
+
+bool Interpreter::IsPadOutput(std::int32_t tensor) const {
+    for (const Step& step : steps_)
+        if (step.output == tensor)
+            return model_.operatorCodes[graph().operators[step.opIndex].opcodeIndex].builtinCode ==
+                   static_cast<std::int32_t>(BuiltinOperator::Pad);
+    return false;
 }
 
 void Interpreter::LowerToXnnpack() {
@@ -256,8 +296,8 @@ void Interpreter::LowerToXnnpack() {
             if (constants_.data[in].empty())
                 node.inputs.push_back(in);
         node.output = step.output;
-        // XNNPACK's subgraph API has every operator Sprout runs except CONCATENATION; 1x1 and
-        // narrow convolutions run on Sprout's own kernels.
+        // XNNPACK's subgraph API has every operator Sprout runs except CONCATENATION; 1x1,
+        // narrow and some depthwise convolutions run on Sprout's own kernels.
         node.delegable = model_.operatorCodes[g.operators[step.opIndex].opcodeIndex].builtinCode !=
                          static_cast<std::int32_t>(BuiltinOperator::Concatenation);
         if (auto own = OwnKernelFor(step)) {
@@ -298,8 +338,11 @@ void Interpreter::LowerToXnnpack() {
     }
     schedule_ = std::move(schedule);
     engine::log::Debug(
-        "tflite: {} of {} operators in {} XNNPACK subgraphs, {} sparse and {} dense 1x1, {} narrow",
-        loweredCount_, steps_.size(), partitions_.size(), sparseCount_, denseCount_, narrowCount_);
+        "tflite: {} of {} operators in {} XNNPACK subgraphs; own kernels: {} sparse and {} dense "
+        "1x1, "
+        "{} narrow, {} depthwise",
+        loweredCount_, steps_.size(), partitions_.size(), sparseCount_, denseCount_, narrowCount_,
+        depthwiseCount_);
 }
 
 std::span<const std::int32_t> Interpreter::InputTensorShape(std::size_t index) const {

@@ -5,7 +5,8 @@
 // On the Xnnpack backend the plan is lowered to XNNPACK subgraphs (XnnPartition), split by
 // Partitioner around the operators that run on Sprout's own kernels: CONCATENATION, which
 // XNNPACK's subgraph API lacks, 1x1 convolutions (SparseConv1x1 for mostly-zero filters,
-// DenseConv1x1 for the rest) and convolutions with very few outputs (NarrowConv2D).
+// DenseConv1x1 for the rest), convolutions with very few outputs (NarrowConv2D) and depthwise
+// convolutions with few channels (DirectDepthwise).
 // Tensors crossing a split live in the arena; a partition XNNPACK refuses is logged and runs one
 // kernel per operator.
 //
@@ -90,9 +91,14 @@ class Interpreter {
     std::size_t DenseConvolutionCount() const { return denseCount_; }
     // Convolutions with at most NarrowConv2D::kMaxOutChannels outputs run on Sprout's own kernel.
     std::size_t NarrowConvolutionCount() const { return narrowCount_; }
+    // Depthwise convolutions on DirectDepthwise.
+    std::size_t DirectDepthwiseCount() const { return depthwiseCount_; }
 
     // A 1x1 convolution whose filter has at least this fraction of zeros runs sparse.
     static constexpr double kSparseZeroFraction = 0.6;
+    // Depthwise convolutions with at most this many channels run on DirectDepthwise (above it
+    // XNNPACK's indirection costs less than its sums).
+    static constexpr std::size_t kDirectDepthwiseMaxChannels = 24;
 
   private:
     struct Step {
@@ -118,8 +124,10 @@ class Interpreter {
     Interpreter(std::vector<std::uint8_t> bytes, const InterpreterOptions& options);
     Status Load();
     void LowerToXnnpack();
-    // Sprout's own kernel for a step (1x1 convolutions, sparse or dense; narrow ones), or null.
+    // Sprout's own kernel for a step (1x1 convolutions, sparse or dense; narrow ones; depthwise
+    // ones with few channels), or null.
     std::unique_ptr<ops::Kernel> OwnKernelFor(const Step& step);
+    bool IsPadOutput(std::int32_t tensor) const;
     const SubGraph& graph() const { return model_.subgraphs.front(); }
     const float* TensorData(std::int32_t tensor) const;
 
@@ -136,6 +144,7 @@ class Interpreter {
     std::size_t sparseCount_ = 0;
     std::size_t denseCount_ = 0;
     std::size_t narrowCount_ = 0;
+    std::size_t depthwiseCount_ = 0;
     std::unique_ptr<std::uint8_t, ArenaDeleter> arena_;
     std::size_t arenaBytes_ = 0;
     std::vector<float*> tensorData_;  // per tensor: its place in the arena, or null

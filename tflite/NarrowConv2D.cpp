@@ -169,6 +169,11 @@ void RowAvx2(const View& v, int oy, std::size_t interiorBegin, std::size_t inter
         PixelAvx2(v, oy, ox);
     for (; ox + static_cast<int>(kGroup) <= end; ox += static_cast<int>(kGroup))
         GroupAvx2(v, oy, ox);
+    // The interior's tail: one more group ending at its end, recomputing a few pixels.
+    if (ox < end && end - begin >= static_cast<int>(kGroup)) {
+        GroupAvx2(v, oy, end - static_cast<int>(kGroup));
+        ox = end;
+    }
     for (; ox < v.w.outW; ++ox)
         PixelAvx2(v, oy, ox);
 }

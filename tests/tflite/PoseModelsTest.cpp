@@ -47,10 +47,11 @@ TEST_P(PoseModelTest, XnnpackMatchesTheReference) {
     EXPECT_EQ((*xnn)->PlannedOperatorCount(), p.planned);
     // The comparison covers Sprout's own convolution kernels too.
     EXPECT_GT((*xnn)->DenseConvolutionCount(), 0u);
+    EXPECT_GT((*xnn)->DirectDepthwiseCount(), 0u);
     EXPECT_EQ((*xnn)->NarrowConvolutionCount(), p.narrow);
-    std::printf("%s: %zu sparse, %zu dense 1x1, %zu narrow convolutions\n", p.file,
+    std::printf("%s: %zu sparse, %zu dense 1x1, %zu narrow, %zu depthwise convolutions\n", p.file,
                 (*xnn)->SparseConvolutionCount(), (*xnn)->DenseConvolutionCount(),
-                (*xnn)->NarrowConvolutionCount());
+                (*xnn)->NarrowConvolutionCount(), (*xnn)->DirectDepthwiseCount());
     ASSERT_TRUE((*xnn)->AllocateTensors().IsOk());
     ASSERT_TRUE((*ref)->AllocateTensors().IsOk());
 

@@ -1,0 +1,222 @@
+#include "tflite/DirectDepthwise.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define SPROUT_DEPTHWISE_AVX2 1
+#endif
+
+namespace tflite {
+namespace {
+
+constexpr int kGroup = 8;           // output pixels per vector pass
+constexpr std::size_t kBlock = 64;  // channels per pass along a row
+
+struct View {
+    const ops::Window2D& w;
+    std::size_t channels;
+    const float* filter;  // [kernelH][kernelW][channels]
+    const float* bias;
+    float min, max;
+    const float* input;
+    float* output;
+
+    const float* Pixel(int y, int x) const {
+        return input + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w.inW) +
+                        static_cast<std::size_t>(x)) *
+                           channels;
+    }
+    float* Out(int y, int x) const {
+        return output + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w.outW) +
+                         static_cast<std::size_t>(x)) *
+                            channels;
+    }
+    const float* Taps(int ky, int kx) const {
+        return filter + (static_cast<std::size_t>(ky) * static_cast<std::size_t>(w.kernelW) +
+                         static_cast<std::size_t>(kx)) *
+                            channels;
+    }
+};
+
+// Kernel rows inside the input for output row oy: [first, end).
+struct Rows {
+    int first, end;
+};
+
+Rows RowsInside(const ops::Window2D& w, int oy) {
+    Rows r{0, 0};
+    const int top = oy * w.strideH - w.padTop;
+    while (r.first < w.kernelH && top + r.first * w.dilationH < 0)
+        ++r.first;
+    r.end = w.kernelH;
+    while (r.end > r.first && top + (r.end - 1) * w.dilationH >= w.inH)
+        --r.end;
+    return r;
+}
+
+void RowScalar(const View& v, int oy, std::size_t /*interiorBegin*/, std::size_t /*interiorEnd*/) {
+    const Rows rows = RowsInside(v.w, oy);
+    for (int ox = 0; ox < v.w.outW; ++ox) {
+        float* out = v.Out(oy, ox);
+        for (std::size_t c = 0; c < v.channels; ++c) {
+            float sum = v.bias[c];
+            for (int ky = rows.first; ky < rows.end; ++ky) {
+                const int iy = oy * v.w.strideH - v.w.padTop + ky * v.w.dilationH;
+                for (int kx = 0; kx < v.w.kernelW; ++kx) {
+                    const int ix = ox * v.w.strideW - v.w.padLeft + kx * v.w.dilationW;
+                    if (ix >= 0 && ix < v.w.inW)
+                        sum += v.Pixel(iy, ix)[c] * v.Taps(ky, kx)[c];
+                }
+            }
+            out[c] = std::min(std::max(sum, v.min), v.max);
+        }
+    }
+}
+
+#if SPROUT_DEPTHWISE_AVX2
+// One output pixel, skipping the columns outside the input; up to 4 blocks of 8 channels at a
+// time keep 4 independent sums in flight.
+__attribute__((target("avx2,fma"))) void PixelAvx2(const View& v, const Rows& rows, int oy, int ox,
+                                                   std::size_t c0, std::size_t c1) {
+    const __m256 lo = _mm256_set1_ps(v.min);
+    const __m256 hi = _mm256_set1_ps(v.max);
+    float* out = v.Out(oy, ox);
+    for (std::size_t c = c0; c < c1; c += 32) {
+        const std::size_t blocks = std::min<std::size_t>(4, (c1 - c) / 8);
+        __m256 acc[4];
+        for (std::size_t b = 0; b < 4; ++b)
+            acc[b] = b < blocks ? _mm256_loadu_ps(v.bias + c + 8 * b) : _mm256_setzero_ps();
+        for (int ky = rows.first; ky < rows.end; ++ky) {
+            const int iy = oy * v.w.strideH - v.w.padTop + ky * v.w.dilationH;
+            for (int kx = 0; kx < v.w.kernelW; ++kx) {
+                const int ix = ox * v.w.strideW - v.w.padLeft + kx * v.w.dilationW;
+                if (ix < 0 || ix >= v.w.inW)
+                    continue;
+                const float* x = v.Pixel(iy, ix) + c;
+                const float* f = v.Taps(ky, kx) + c;
+                for (std::size_t b = 0; b < 4; ++b)
+                    if (b < blocks)
+                        acc[b] = _mm256_fmadd_ps(_mm256_loadu_ps(x + 8 * b),
+                                                 _mm256_loadu_ps(f + 8 * b), acc[b]);
+            }
+        }
+        for (std::size_t b = 0; b < 4; ++b)
+            if (b < blocks)
+                _mm256_storeu_ps(out + c + 8 * b, _mm256_min_ps(_mm256_max_ps(acc[b], lo), hi));
+    }
+}
+
+// kGroup output pixels from ox on, all with their windows inside the input's width.
+__attribute__((target("avx2,fma"))) void GroupAvx2(const View& v, const Rows& rows, int oy, int ox,
+                                                   std::size_t c0, std::size_t c1) {
+    const __m256 lo = _mm256_set1_ps(v.min);
+    const __m256 hi = _mm256_set1_ps(v.max);
+    const std::size_t step = static_cast<std::size_t>(v.w.strideW) * v.channels;
+    const std::size_t tapStep = static_cast<std::size_t>(v.w.dilationW) * v.channels;
+    const int ix = ox * v.w.strideW - v.w.padLeft;
+    float* out = v.Out(oy, ox);
+    for (std::size_t c = c0; c < c1; c += 8) {
+        const __m256 b = _mm256_loadu_ps(v.bias + c);
+        __m256 acc[kGroup];
+        for (__m256& a : acc)
+            a = b;
+        for (int ky = rows.first; ky < rows.end; ++ky) {
+            const int iy = oy * v.w.strideH - v.w.padTop + ky * v.w.dilationH;
+            const float* x = v.Pixel(iy, ix) + c;
+            const float* f = v.Taps(ky, 0) + c;
+            for (int kx = 0; kx < v.w.kernelW; ++kx, x += tapStep, f += v.channels) {
+                const __m256 taps = _mm256_loadu_ps(f);
+                for (int p = 0; p < kGroup; ++p)
+                    acc[p] = _mm256_fmadd_ps(
+                        _mm256_loadu_ps(x + static_cast<std::size_t>(p) * step), taps, acc[p]);
+            }
+        }
+        for (int p = 0; p < kGroup; ++p)
+            _mm256_storeu_ps(out + static_cast<std::size_t>(p) * v.channels + c,
+                             _mm256_min_ps(_mm256_max_ps(acc[p], lo), hi));
+    }
+}
+
+// A block of channels at a time, so that the window rows of a block stay in L1 along the row.
+void RowAvx2(const View& v, int oy, std::size_t interiorBegin, std::size_t interiorEnd) {
+    const Rows rows = RowsInside(v.w, oy);
+    const auto begin = static_cast<int>(interiorBegin);
+    const auto end = static_cast<int>(interiorEnd);
+    for (std::size_t c0 = 0; c0 < v.channels; c0 += kBlock) {
+        const std::size_t c1 = std::min(v.channels, c0 + kBlock);
+        int ox = 0;
+        for (; ox < begin; ++ox)
+            PixelAvx2(v, rows, oy, ox, c0, c1);
+        for (; ox + kGroup <= end; ox += kGroup)
+            GroupAvx2(v, rows, oy, ox, c0, c1);
+        // The interior's tail: one more group ending at its end, recomputing a few pixels.
+        if (ox < end && end - begin >= kGroup) {
+            GroupAvx2(v, rows, oy, end - kGroup, c0, c1);
+            ox = end;
+        }
+        for (; ox < v.w.outW; ++ox)
+            PixelAvx2(v, rows, oy, ox, c0, c1);
+    }
+}
+#endif
+
+using RowFn = void (*)(const View&, int, std::size_t, std::size_t);
+
+RowFn SelectRow() {
+#if SPROUT_DEPTHWISE_AVX2
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return &RowAvx2;
+#endif
+    return &RowScalar;
+}
+
+}  // namespace
+
+DirectDepthwise::DirectDepthwise(const ops::Window2D& window, std::size_t channels,
+                                 std::span<const float> filter, std::span<const float> bias,
+                                 float outputMin, float outputMax, pthreadpool_t threadpool)
+    : w_(window),
+      channels_(channels),
+      outputMin_(outputMin),
+      outputMax_(outputMax),
+      threadpool_(threadpool),
+      filter_(filter.begin(), filter.end()),
+      bias_(channels, 0.0f) {
+    if (!bias.empty())
+        std::copy(bias.begin(), bias.end(), bias_.begin());
+    // Columns ox with 0 <= ox * stride - padLeft and ox * stride - padLeft + span < inW.
+    const int span = (w_.kernelW - 1) * w_.dilationW;
+    const int first = (w_.padLeft + w_.strideW - 1) / w_.strideW;
+    const int lastStart = w_.inW - 1 - span + w_.padLeft;  // largest ox * stride
+    const int end = lastStart < 0 ? 0 : lastStart / w_.strideW + 1;
+    interiorBegin_ = static_cast<std::size_t>(std::clamp(first, 0, w_.outW));
+    interiorEnd_ = static_cast<std::size_t>(std::clamp(end, first, w_.outW));
+    const std::size_t threads =
+        threadpool != nullptr ? std::max<std::size_t>(1, pthreadpool_get_threads_count(threadpool))
+                              : 1;
+    // About four items per thread.
+    rowsPerItem_ = std::max<std::size_t>(
+        1, static_cast<std::size_t>(w_.outH) / std::max<std::size_t>(1, 4 * threads));
+}
+
+void DirectDepthwise::RunRows(void* context, std::size_t firstRow, std::size_t rows) {
+    static const RowFn rowFn = SelectRow();
+    const auto* self = static_cast<const DirectDepthwise*>(context);
+    const View view{self->w_,         self->channels_,  self->filter_.data(), self->bias_.data(),
+                    self->outputMin_, self->outputMax_, self->runInput_,      self->runOutput_};
+    for (std::size_t r = firstRow; r < firstRow + rows; ++r)
+        rowFn(view, static_cast<int>(r), self->interiorBegin_, self->interiorEnd_);
+}
+
+ops::Status DirectDepthwise::Run(std::span<const float* const> inputs, float* output) {
+    if (inputs.size() != 1)
+        return ops::Status::Error("DEPTHWISE_CONV_2D: expects 1 input");
+    runInput_ = inputs[0];
+    runOutput_ = output;
+    pthreadpool_parallelize_1d_tile_1d(threadpool_, &DirectDepthwise::RunRows, this,
+                                       static_cast<std::size_t>(w_.outH), rowsPerItem_, 0);
+    return ops::Status::Ok();
+}
+
+}  // namespace tflite
