@@ -72,6 +72,12 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
     const std::size_t batchLimit = std::min(kBatch, events.Capacity());
     std::vector<WebSocketEvent> batch;
     batch.reserve(batchLimit);
+    std::vector<WebSocketEvent> delivered;  // handed back by the main thread, freed here
+    const auto push = [&] {
+        const bool open = events.Push(batch, nullptr, &delivered);
+        delivered.clear();
+        return open;
+    };
     bool queueOpen = true;
     // The socket is closed only by this thread, so reading it without the lock is safe.
     const int socket = socket_;
@@ -107,7 +113,7 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
                     batch.push_back({guid.Next(), WebSocketEventType::Message, shared_from_this(),
                                      DecodeText(frame)});
                     if (batch.size() >= batchLimit) {
-                        queueOpen = events.Push(batch);
+                        queueOpen = push();
                         if (!queueOpen)
                             break;
                     }
@@ -117,7 +123,7 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
                 }
             }
             if (queueOpen)
-                queueOpen = events.Push(batch);
+                queueOpen = push();
             if (!queueOpen)
                 break;
             if (closing)

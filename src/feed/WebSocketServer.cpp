@@ -70,7 +70,8 @@ bool SendAll(int socket, std::string_view bytes) {
 
 WebSocketServer::WebSocketServer(WebSocketServerOptions options)
     : options_(std::move(options)),
-      events_(std::make_unique<WebSocketEventQueue>(options_.maxQueuedEvents)),
+      events_(
+          std::make_unique<WebSocketEventQueue>(options_.maxQueuedEvents, options_.maxQueuedBytes)),
       port_(options_.port) {}
 
 WebSocketServer::~WebSocketServer() {
@@ -267,7 +268,7 @@ void WebSocketServer::Deliver() {
             engine::log::Error("WebSocket listener failed: {}", e.what());
         }
     }
-    delivering_.clear();
+    // The delivered events stay in delivering_: the next Drain hands them to the readers to free.
     inDeliver_ = false;
     // A Close is its reader's last act, so its thread can be joined without waiting on a client.
     if (closed)
@@ -277,8 +278,19 @@ void WebSocketServer::Deliver() {
 void WebSocketServer::Dispatch(WebSocketEvent& event) {
     switch (event.type) {
         case WebSocketEventType::Message: {
-            const WebSocketMessage message{guid_.Next(), event.connection,
-                                           event.data ? std::move(*event.data) : std::string()};
+            if (!event.data)
+                event.data.emplace();
+            // The text moves into the message and back, so it is freed with its event.
+            WebSocketMessage message{guid_.Next(), std::move(event.connection),
+                                     std::move(*event.data)};
+            struct Restore {
+                WebSocketEvent& event;
+                WebSocketMessage& message;
+                ~Restore() {
+                    event.connection = std::move(message.connection);
+                    *event.data = std::move(message.data);
+                }
+            } restore{event, message};
             onMessage.Invoke(message);
             OnMessage(message);
             break;

@@ -9,7 +9,8 @@
 //
 // Bounds, all in WebSocketServerOptions: a handshake must arrive whole within a time and a size, a
 // frame's payload has a maximum length (a larger one closes that connection), and the event queue
-// has a capacity (a reader waits, leaving data in TCP, until the main thread has drained it).
+// has a capacity in events and in text bytes (a reader waits, leaving data in TCP, until the main
+// thread has drained it).
 //
 // Errors are logged, never thrown: a refused client is logged and its socket closed; a socket error
 // on the listener ends listening ("SocketException " + the error text).
@@ -43,6 +44,7 @@ struct WebSocketServerOptions {
     std::size_t maxRequestBytes = 16 * 1024;
     std::size_t maxFrameLength = 1024 * 1024;  // payload bytes
     std::size_t maxQueuedEvents = 4096;
+    std::size_t maxQueuedBytes = 64 * 1024 * 1024;  // text bytes of the queued messages
 };
 
 // Listeners take references: a message's text is not copied per listener.

@@ -24,7 +24,7 @@ std::vector<std::string> Ids(const std::vector<WebSocketEvent>& events) {
 }
 
 TEST(WebSocketEventQueue, DrainsEverythingInOrder) {
-    WebSocketEventQueue queue(10);
+    WebSocketEventQueue queue(10, 1000);
     std::vector<WebSocketEvent> batch;
     batch.push_back(Message(1));
     batch.push_back(Message(2));
@@ -40,7 +40,7 @@ TEST(WebSocketEventQueue, DrainsEverythingInOrder) {
 
 // A producer waits while its batch does not fit, and goes on once the consumer has drained.
 TEST(WebSocketEventQueue, AFullQueueHoldsTheProducerBack) {
-    WebSocketEventQueue queue(4);
+    WebSocketEventQueue queue(4, 1000);
     std::atomic<int> pushed{0};
     std::thread producer([&] {
         for (int i = 0; i < 12; ++i) {
@@ -65,8 +65,39 @@ TEST(WebSocketEventQueue, AFullQueueHoldsTheProducerBack) {
                                                   "10", "11"}));
 }
 
+// The bound in text bytes holds a producer back as the bound in events does.
+TEST(WebSocketEventQueue, AQueueFullOfTextHoldsTheProducerBack) {
+    WebSocketEventQueue queue(100, 10);
+    ASSERT_TRUE(queue.Push(Message(123456)));  // 6 bytes
+    std::atomic<bool> pushed{false};
+    std::thread producer([&] { pushed = queue.Push(Message(654321)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(pushed.load());  // 12 bytes would not fit
+    std::vector<WebSocketEvent> out;
+    queue.Drain(out);
+    producer.join();
+    EXPECT_TRUE(pushed.load());
+    queue.Drain(out);
+    EXPECT_EQ(Ids(out), (std::vector<std::string>{"654321"}));
+}
+
+// Delivered events go back to a producer, to be freed on its thread.
+TEST(WebSocketEventQueue, HandsDeliveredEventsBackToAProducer) {
+    WebSocketEventQueue queue(10, 1000);
+    ASSERT_TRUE(queue.Push(Message(1)));
+    std::vector<WebSocketEvent> out;
+    queue.Drain(out);
+    queue.Drain(out);  // hands back event 1
+    std::vector<WebSocketEvent> batch, delivered;
+    batch.push_back(Message(2));
+    ASSERT_TRUE(queue.Push(batch, nullptr, &delivered));
+    EXPECT_EQ(Ids(delivered), (std::vector<std::string>{"1"}));
+    queue.Drain(out);
+    EXPECT_EQ(Ids(out), (std::vector<std::string>{"2"}));
+}
+
 TEST(WebSocketEventQueue, CloseAndCancelReleaseWaitingProducers) {
-    WebSocketEventQueue queue(1);
+    WebSocketEventQueue queue(1, 1000);
     ASSERT_TRUE(queue.Push(Message(0)));
     std::atomic<bool> cancel{false};
     bool cancelled = true, closed = true;
