@@ -11,6 +11,8 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "src/feed/WebSocketEventQueue.h"
@@ -52,6 +54,16 @@ int BoundPort(int socket) {
         return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
     return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
 }
+
+// Closes a client's socket on every way out of the handshake, until a connection takes it over.
+struct ClientSocket {
+    int fd;
+    ~ClientSocket() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int Release() { return std::exchange(fd, -1); }
+};
 
 bool SendAll(int socket, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -149,12 +161,12 @@ void WebSocketServer::ListenLoop() {
             Establish(client, guid);
         } catch (const std::exception& e) {
             engine::log::Error("WebSocket handshake failed: {}", e.what());
-            ::close(client);
         }
     }
 }
 
-void WebSocketServer::Establish(int client, WebSocketGuid& guid) {
+void WebSocketServer::Establish(int socket, WebSocketGuid& guid) {
+    ClientSocket client{socket};
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + options_.handshakeTimeout;
     std::string received;
@@ -163,7 +175,6 @@ void WebSocketServer::Establish(int client, WebSocketGuid& guid) {
     while (!requestEnd) {
         if (received.size() >= options_.maxRequestBytes) {
             engine::log::Warning("Request is larger than {} bytes.", options_.maxRequestBytes);
-            ::close(client);
             return;
         }
         const auto left =
@@ -171,30 +182,26 @@ void WebSocketServer::Establish(int client, WebSocketGuid& guid) {
         if (left.count() <= 0) {
             engine::log::Warning("Request did not arrive within {} ms.",
                                  options_.handshakeTimeout.count());
-            ::close(client);
             return;
         }
         // The listener reports POLLHUP once Stop() has shut it down (not POLLIN: that only means
         // that more clients wait).
-        pollfd waits[2] = {{client, POLLIN, 0}, {listenSocket_, 0, 0}};
+        pollfd waits[2] = {{client.fd, POLLIN, 0}, {listenSocket_, 0, 0}};
         const int ready = ::poll(waits, 2, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR) {
             engine::log::Warning("SocketException {}", ErrorText(errno));
-            ::close(client);
             return;
         }
         if (stopping_ || waits[1].revents != 0) {
-            ::close(client);  // stopping
-            return;
+            return;  // stopping
         }
         if (ready <= 0 || waits[0].revents == 0)
             continue;
-        const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
+        const ssize_t got = ::recv(client.fd, chunk, sizeof chunk, 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
             engine::log::Warning("Client left before its request was complete.");
-            ::close(client);
             return;
         }
         // Search only where the blank line can end, so a trickled request costs linear time.
@@ -205,32 +212,41 @@ void WebSocketServer::Establish(int client, WebSocketGuid& guid) {
     }
     if (*requestEnd > options_.maxRequestBytes) {
         engine::log::Warning("Request is larger than {} bytes.", options_.maxRequestBytes);
-        ::close(client);
         return;
     }
     const auto answer = AnswerHandshake(std::string_view(received).substr(0, *requestEnd));
     if (!answer.accepted) {
         engine::log::Warning("{}", answer.logLine);
-        ::close(client);
         return;
     }
-    if (!SendAll(client, answer.reply)) {
+    if (!SendAll(client.fd, answer.reply)) {
         engine::log::Warning("SocketException {}", ErrorText(errno));
-        ::close(client);
         return;
     }
     engine::log::Info("{}", answer.logLine);
     auto connection =
-        std::make_shared<WebSocketConnection>(WebSocketConnection::Key{}, guid.Next(), client);
+        std::make_shared<WebSocketConnection>(WebSocketConnection::Key{}, guid.Next(), client.fd);
+    client.Release();
+    std::vector<std::uint8_t> early(received.begin() + static_cast<std::ptrdiff_t>(*requestEnd),
+                                    received.end());
     // Open is queued before the reader starts, so it always comes before the client's messages.
     if (!events_->Push({guid.Next(), WebSocketEventType::Open, connection, std::nullopt},
                        &stopping_))
         return;  // stopping while the queue was full: the connection closes its socket
-    std::vector<std::uint8_t> early(received.begin() + static_cast<std::ptrdiff_t>(*requestEnd),
-                                    received.end());
-    std::lock_guard lock(connectionsMutex_);
-    connection->Start(*events_, options_.maxFrameLength, std::move(early));
-    connections_.push_back(std::move(connection));
+    {
+        std::lock_guard lock(connectionsMutex_);
+        connections_.reserve(connections_.size() + 1);
+        try {
+            connection->Start(*events_, options_.maxFrameLength, std::move(early));
+            connections_.push_back(connection);
+            return;
+        } catch (const std::system_error& e) {
+            engine::log::Error("WebSocket connection {} could not start its reader: {}",
+                               connection->Id(), e.what());
+        }
+    }
+    // The Open has gone out, so its Close follows (queued outside the lock: it may wait).
+    events_->Push({guid.Next(), WebSocketEventType::Close, connection, std::nullopt}, &stopping_);
 }
 
 void WebSocketServer::Reap(bool all) {

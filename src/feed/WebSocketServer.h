@@ -94,7 +94,7 @@ class WebSocketServer {
   private:
     void ListenLoop();
     // Reads and answers one client's request; starts its reader when accepted.
-    void Establish(int client, WebSocketGuid& guid);
+    void Establish(int socket, WebSocketGuid& guid);
     void Dispatch(WebSocketEvent& event);
     // Joins and forgets finished readers (all readers when `all`, after shutting them down).
     void Reap(bool all);
