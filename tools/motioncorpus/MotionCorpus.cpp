@@ -20,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "tests/support/motion/AccuracyTable.h"
 #include "tests/support/motion/MotionStream.h"
+#include "tools/motioncorpus/AccuracyNotes.h"
 
 namespace {
 
@@ -152,7 +153,8 @@ int Accuracy(const Arguments& a) {
                fmt::arg("first", options.firstSeed),
                fmt::arg("last", options.firstSeed + options.seeds - 1),
                fmt::arg("fps", options.fps));
-    fmt::print("{}", AccuracyMarkdown(scores, options));
+    fmt::print("{}\n## Tables\n{}", motioncorpus::kAccuracyNotes,
+               AccuracyMarkdown(scores, options));
     return 0;
 }
 

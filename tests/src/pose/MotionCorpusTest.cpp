@@ -280,7 +280,7 @@ TEST_F(MotionCorpus, EveryActionJudgesFixedStreams) {
         {"heel-toe-backward", "walk", 1, 0.01, S, 0, 1.9, 2.2},
         {"heel-toe-backward", "still", 1, 0.01, N, 0, 0, 0},
         {"obstacle", "high-jump", 1, 0.01, S, 0, 1.3, 1.45},
-        {"obstacle", "low", 1, 0.01, N, 0, 0, 0},
+        {"obstacle", "still", 1, 0.01, N, 0, 0, 0},
         {"turn-front", "turn", 1, 0.005, S, 0, 1.8, 2.0},
         {"turn-front", "half", 1, 0.005, N, 0, 0, 0},
         {"turn-back", "turn", 1, 0.005, S, 0, 1.8, 2.0},

@@ -125,8 +125,11 @@ BodyState Jumping(const Proportions& p, const FeetJump& j, const Fidget& fidget,
     s.leftArm.flex = s.rightArm.flex = 0.05 + swing;
     const Vec3 left = Beside(0, centre, -1, 0.8 * p.hipHalfWidth) + Vec3{0, soleY, 0};
     const Vec3 right = Beside(0, centre, 1, 0.8 * p.hipHalfWidth) + Vec3{0, soleY, 0};
-    const double toes = 0.5 * Arc(t, to, j.flight);
-    StandOn(p, s, left, right, crouch, toes, toes);
+    // Pointed toes hang below the sole (less in a small hop); the feet's lowest point is what
+    // clears the ground.
+    const double toes = std::min(0.5, 3 * j.lift) * Arc(t, to, j.flight);
+    const Vec3 hang{0, p.toeForward * std::sin(toes), 0};
+    StandOn(p, s, left + hang, right + hang, crouch, toes, toes);
     return s;
 }
 
