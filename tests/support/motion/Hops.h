@@ -10,18 +10,6 @@ struct Hops {
     std::vector<double> starts;  // ascending
     double period = 0.5;
 
-    // The hop under way at `t` (its index, and the phase 0..1 in `phase`), or -1 between hops.
-    int At(double t, double& phase) const {
-        const auto next = std::upper_bound(starts.begin(), starts.end(), t);
-        if (next == starts.begin())
-            return -1;
-        const auto i = static_cast<int>(next - starts.begin()) - 1;
-        const double u = (t - starts[i]) / period;
-        if (u >= 1)
-            return -1;
-        phase = u;
-        return i;
-    }
     // The last hop that started at or before `t`, or -1.
     int Before(double t) const {
         const auto next = std::upper_bound(starts.begin(), starts.end(), t);

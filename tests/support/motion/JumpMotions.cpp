@@ -150,29 +150,6 @@ Footwork Walk(const Proportions& p, Vec3 start, double t0, int count, double len
     return f;
 }
 
-BodyState Walking(const Proportions& p, const Footwork& f, const Fidget& fidget, double t) {
-    BodyState s = Upright(p);
-    fidget.Apply(s, t);
-    const Vec3 c = f.Centre(t);
-    s.pelvis.x = c.x;
-    s.pelvis.z = c.z;
-    const int swinging = f.Swinging(t);
-    s.leftArm.flex += swinging == 1 ? 0.3 : 0;
-    s.rightArm.flex += swinging == 0 ? 0.3 : 0;
-    StandOn(p, s, f.Sole(true, t), f.Sole(false, t), 0.01);
-    return s;
-}
-
-Motion Standing(const Proportions& p, Random& r, double support = 0) {
-    const Fidget fidget = Fidget::Draw(r);
-    return [=](double t) {
-        BodyState s = Upright(p);
-        fidget.Apply(s, t);
-        Ground(p, s, Foot::Lower, support);
-        return s;
-    };
-}
-
 }  // namespace
 
 ActionSpec AlternateHops() {
@@ -202,7 +179,7 @@ ActionSpec AlternateHops() {
         {"two-feet", false, "8 hops with the feet together (no alternation)", 6, Scene::Standing,
          false, hopping(8, 8, 2.0, 3.0, false)},
         {"still", false, "standing still", 6, Scene::Standing, false,
-         [](const Proportions& p, Random& r) { return Standing(p, r); }},
+         [](const Proportions& p, Random& r) { return StandingStill(p, r); }},
     };
     return a;
 }
@@ -252,7 +229,7 @@ ActionSpec LongJump() {
         {"walks-forward", false, "steps forward 0.5-0.75 m instead of jumping", 7, Scene::Standing,
          false, walkForward},
         {"still", false, "standing still", 7, Scene::Standing, false,
-         [](const Proportions& p, Random& r) { return Standing(p, r); }},
+         [](const Proportions& p, Random& r) { return StandingStill(p, r); }},
     };
     return a;
 }
@@ -300,7 +277,7 @@ ActionSpec JumpDown() {
         {"falls", false, "jumps at 0.8-3.5 s and tips forward onto the hands", 7, Scene::Standing,
          false, jump(0.8, 3.5, 0.1, 0.15, true)},
         {"no-jump", false, "stays on the step", 7, Scene::Standing, false,
-         [](const Proportions& p, Random& r) { return Standing(p, r, r.Uniform(0.2, 0.3)); }},
+         [](const Proportions& p, Random& r) { return StandingStill(p, r, r.Uniform(0.2, 0.3)); }},
     };
     return a;
 }
@@ -348,7 +325,7 @@ ActionSpec ObstacleJump() {
         {"low", false, "a hop of 2-5 cm that would knock the obstacle over", 6, Scene::Standing,
          false, low},
         {"still", false, "standing still", 6, Scene::Standing, false,
-         [](const Proportions& p, Random& r) { return Standing(p, r); }},
+         [](const Proportions& p, Random& r) { return StandingStill(p, r); }},
     };
     return a;
 }
@@ -396,7 +373,7 @@ ActionSpec RopeSkipping() {
         {"gives-up", false, "12-22 hops at 2 hops/s, then stands with the rope", 62,
          Scene::Standing, false, skipping(1.8, 2.2, 0, 0, 0, 0, 12, 22)},
         {"still", false, "stands holding the rope", 62, Scene::Standing, false,
-         [](const Proportions& p, Random& r) { return Standing(p, r); }},
+         [](const Proportions& p, Random& r) { return StandingStill(p, r); }},
     };
     return a;
 }

@@ -36,6 +36,17 @@ BodyState Upright(const Proportions& body, double x, double z, double yaw) {
     return s;
 }
 
+std::function<BodyState(double)> StandingStill(const Proportions& body, Random& random,
+                                               double support) {
+    const Fidget fidget = Fidget::Draw(random);
+    return [=](double t) {
+        BodyState s = Upright(body);
+        fidget.Apply(s, t);
+        Ground(body, s, Foot::Lower, support);
+        return s;
+    };
+}
+
 Vec3 Beside(double yaw, Vec3 centre, double side, double lateral, double forward) {
     const Vec3 right{-std::cos(yaw), 0, -std::sin(yaw)};
     const Vec3 fwd{std::sin(yaw), 0, -std::cos(yaw)};
@@ -115,6 +126,27 @@ Vec3 Footwork::Centre(double t, double shift) const {
     }
     c.y = 0;
     return c;
+}
+
+}  // namespace sprout::motion
+
+namespace sprout::motion {
+
+BodyState Walking(const Proportions& body, const Footwork& f, const Fidget& fidget, double t,
+                  double armsOut, double wobble) {
+    BodyState s = Upright(body);
+    fidget.Apply(s, t);
+    const Vec3 c = f.Centre(t);
+    s.pelvis.x = c.x;
+    s.pelvis.z = c.z;
+    const int swinging = f.Swinging(t);
+    s.leftArm.abduct += armsOut;
+    s.rightArm.abduct += armsOut;
+    s.leftArm.flex += swinging == 1 ? 0.25 : 0;
+    s.rightArm.flex += swinging == 0 ? 0.25 : 0;
+    s.trunkSide += wobble * std::sin(2.7 * t);
+    StandOn(body, s, f.Sole(true, t), f.Sole(false, t), 0.015);
+    return s;
 }
 
 }  // namespace sprout::motion

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct Fidget {
 // A child standing straight with the arms hanging, facing `yaw`, the pelvis above world (x, z).
 BodyState Upright(const Proportions& body, double x = 0, double z = 0, double yaw = 0);
 
+// A child standing and waiting on both feet, the soles at `support` metres.
+std::function<BodyState(double)> StandingStill(const Proportions& body, Random& random,
+                                               double support = 0);
+
 // A point on the floor (or a support) beside a body centre: `side` -1 the child's left, +1 its
 // right, `forward` along the child's facing. World metres, y = the support's height.
 Vec3 Beside(double yaw, Vec3 centre, double side, double lateral, double forward = 0);
@@ -89,5 +94,10 @@ class Footwork {
     Vec3 left_, right_;
     std::vector<Placed> steps_;
 };
+
+// The body of a child walking the footwork: the pelvis between the feet, the arms swinging
+// against the legs (held out by `armsOut` for balance), the trunk swaying by `wobble`.
+BodyState Walking(const Proportions& body, const Footwork& footwork, const Fidget& fidget, double t,
+                  double armsOut = 0, double wobble = 0);
 
 }  // namespace sprout::motion

@@ -62,16 +62,6 @@ Motion OneLeg(const Proportions& p, Random& r, std::vector<KneeLift> lifts, OneL
     };
 }
 
-Motion Still(const Proportions& p, Random& r) {
-    const Fidget fidget = Fidget::Draw(r);
-    return [=](double t) {
-        BodyState s = Upright(p);
-        fidget.Apply(s, t);
-        Ground(p, s, Foot::Lower);
-        return s;
-    };
-}
-
 }  // namespace
 
 Motion KneeLifts(const Proportions& body, Random& random, std::vector<KneeLift> lifts) {
@@ -113,7 +103,8 @@ ActionSpec OneLegStand() {
          Scene::Standing, false, hold(true)},
         {"drops", false, "puts the foot down three times, after 1-3.5 s each", 14, Scene::Standing,
          false, drops},
-        {"never-lifts", false, "stands on both feet", 10, Scene::Standing, false, Still},
+        {"never-lifts", false, "stands on both feet", 10, Scene::Standing, false,
+         [](const Proportions& p, Random& r) { return StandingStill(p, r); }},
     };
     return a;
 }

@@ -8,23 +8,6 @@ namespace {
 
 using PossType = PostureManager::PossType;
 
-BodyState Walking(const Proportions& p, const Footwork& f, const Fidget& fidget, double t,
-                  double armsOut = 0, double wobble = 0) {
-    BodyState s = Upright(p);
-    fidget.Apply(s, t);
-    const Vec3 c = f.Centre(t);
-    s.pelvis.x = c.x;
-    s.pelvis.z = c.z;
-    const int swinging = f.Swinging(t);
-    s.leftArm.abduct += armsOut;
-    s.rightArm.abduct += armsOut;
-    s.leftArm.flex += swinging == 1 ? 0.25 : 0;
-    s.rightArm.flex += swinging == 0 ? 0.25 : 0;
-    s.trunkSide += wobble * std::sin(2.7 * t);
-    StandOn(p, s, f.Sole(true, t), f.Sole(false, t), 0.015);
-    return s;
-}
-
 // Stairs toward the camera: stair k (1..) has its tread centre `tread` metres further on and
 // `rise` higher (negative rise: going down).
 struct Stairway {
@@ -81,16 +64,6 @@ Motion MarchInPlace(const Proportions& p, Random& r) {
     return [=](double time) { return Walking(p, f, fidget, time); };
 }
 
-Motion Still(const Proportions& p, Random& r) {
-    const Fidget fidget = Fidget::Draw(r);
-    return [=](double t) {
-        BodyState s = Upright(p);
-        fidget.Apply(s, t);
-        Ground(p, s, Foot::Lower);
-        return s;
-    };
-}
-
 // Heel to toe in a line: each step puts one foot a foot's length past the other (toward the
 // camera when `towardCamera`), slowly, arms out for balance.
 Motion Tandem(const Proportions& p, Random& r, bool towardCamera, double wobble) {
@@ -130,7 +103,8 @@ ActionSpec Stairs() {
          [](const Proportions& p, Random& r) { return Climb(p, r, false, true); }},
         {"march-in-place", false, "lifts the knees in place instead of climbing", 7,
          Scene::Standing, false, MarchInPlace},
-        {"still", false, "standing at the foot of the stairs", 7, Scene::Standing, false, Still},
+        {"still", false, "standing at the foot of the stairs", 7, Scene::Standing, false,
+         [](const Proportions& p, Random& r) { return StandingStill(p, r); }},
     };
     return a;
 }
@@ -150,7 +124,8 @@ ActionSpec HeelToToe(bool forward) {
          forward ? "walks heel-to-toe backward instead" : "walks heel-to-toe forward instead", 11,
          Scene::Standing, false,
          [forward](const Proportions& p, Random& r) { return Tandem(p, r, !forward, 0.02); }},
-        {"still", false, "standing still", 8, Scene::Standing, false, Still},
+        {"still", false, "standing still", 8, Scene::Standing, false,
+         [](const Proportions& p, Random& r) { return StandingStill(p, r); }},
     };
     return a;
 }
