@@ -92,7 +92,13 @@ int Write(const Arguments& a) {
         throw std::invalid_argument(
             fmt::format("{} has no variant {}", action->name, a.positional[2]));
     StreamOptions options;
-    options.seed = static_cast<std::uint64_t>(Number(a, "seed", 1));
+    if (const auto it = a.flags.find("seed"); it != a.flags.end()) {
+        const std::string& text = it->second;
+        const auto [end, error] =
+            std::from_chars(text.data(), text.data() + text.size(), options.seed);
+        if (error != std::errc() || end != text.data() + text.size())
+            throw std::invalid_argument("--seed: not a whole number: " + text);
+    }
     options.jitter = Number(a, "jitter", 0.01);
     options.fps = Number(a, "fps", 30);
     if (options.fps <= 0 || options.fps > 240 || options.jitter < 0 || options.jitter > 0.2)
