@@ -20,18 +20,14 @@ struct View {
     const float* bias;
     float min, max;
     const float* input;
-    float* output;
+    float* outRow;  // the output row being computed
 
     const float* Pixel(int y, int x) const {
         return input + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w.inW) +
                         static_cast<std::size_t>(x)) *
                            channels;
     }
-    float* Out(int y, int x) const {
-        return output + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w.outW) +
-                         static_cast<std::size_t>(x)) *
-                            channels;
-    }
+    float* Out(int x) const { return outRow + static_cast<std::size_t>(x) * channels; }
     const float* Taps(int ky, int kx) const {
         return filter + (static_cast<std::size_t>(ky) * static_cast<std::size_t>(w.kernelW) +
                          static_cast<std::size_t>(kx)) *
@@ -58,7 +54,7 @@ Rows RowsInside(const ops::Window2D& w, int oy) {
 void RowScalar(const View& v, int oy, std::size_t /*interiorBegin*/, std::size_t /*interiorEnd*/) {
     const Rows rows = RowsInside(v.w, oy);
     for (int ox = 0; ox < v.w.outW; ++ox) {
-        float* out = v.Out(oy, ox);
+        float* out = v.Out(ox);
         for (std::size_t c = 0; c < v.channels; ++c) {
             float sum = v.bias[c];
             for (int ky = rows.first; ky < rows.end; ++ky) {
@@ -81,7 +77,7 @@ __attribute__((target("avx2,fma"))) void PixelAvx2(const View& v, const Rows& ro
                                                    std::size_t c0, std::size_t c1) {
     const __m256 lo = _mm256_set1_ps(v.min);
     const __m256 hi = _mm256_set1_ps(v.max);
-    float* out = v.Out(oy, ox);
+    float* out = v.Out(ox);
     for (std::size_t c = c0; c < c1; c += 32) {
         const std::size_t blocks = std::min<std::size_t>(4, (c1 - c) / 8);
         __m256 acc[4];
@@ -115,7 +111,7 @@ __attribute__((target("avx2,fma"))) void GroupAvx2(const View& v, const Rows& ro
     const std::size_t step = static_cast<std::size_t>(v.w.strideW) * v.channels;
     const std::size_t tapStep = static_cast<std::size_t>(v.w.dilationW) * v.channels;
     const int ix = ox * v.w.strideW - v.w.padLeft;
-    float* out = v.Out(oy, ox);
+    float* out = v.Out(ox);
     for (std::size_t c = c0; c < c1; c += 8) {
         const __m256 b = _mm256_loadu_ps(v.bias + c);
         __m256 acc[kGroup];
@@ -200,13 +196,18 @@ DirectDepthwise::DirectDepthwise(const ops::Window2D& window, std::size_t channe
         1, static_cast<std::size_t>(w_.outH) / std::max<std::size_t>(1, 4 * threads));
 }
 
-void DirectDepthwise::RunRows(void* context, std::size_t firstRow, std::size_t rows) {
+void DirectDepthwise::ComputeRow(const float* input, int row, float* outRow) const {
     static const RowFn rowFn = SelectRow();
+    const View view{w_,         channels_,  filter_.data(), bias_.data(),
+                    outputMin_, outputMax_, input,          outRow};
+    rowFn(view, row, interiorBegin_, interiorEnd_);
+}
+
+void DirectDepthwise::RunRows(void* context, std::size_t firstRow, std::size_t rows) {
     const auto* self = static_cast<const DirectDepthwise*>(context);
-    const View view{self->w_,         self->channels_,  self->filter_.data(), self->bias_.data(),
-                    self->outputMin_, self->outputMax_, self->runInput_,      self->runOutput_};
+    const std::size_t rowFloats = static_cast<std::size_t>(self->w_.outW) * self->channels_;
     for (std::size_t r = firstRow; r < firstRow + rows; ++r)
-        rowFn(view, static_cast<int>(r), self->interiorBegin_, self->interiorEnd_);
+        self->ComputeRow(self->runInput_, static_cast<int>(r), self->runOutput_ + r * rowFloats);
 }
 
 ops::Status DirectDepthwise::Run(std::span<const float* const> inputs, float* output) {

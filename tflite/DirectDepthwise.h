@@ -30,6 +30,9 @@ class DirectDepthwise final : public ops::Kernel {
                     float outputMax, pthreadpool_t threadpool);
 
     ops::Status Run(std::span<const float* const> inputs, float* output) override;
+    // One output row (outW x channels floats) on the calling thread.
+    void ComputeRow(const float* input, int row, float* outRow) const;
+    const ops::Window2D& Window() const { return w_; }
     std::string_view OpName() const override { return "DEPTHWISE_CONV_2D"; }
     ops::Backend RunsOn() const override { return ops::Backend::Xnnpack; }
 

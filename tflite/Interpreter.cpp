@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "tflite/ArenaPlanner.h"
 #include "tflite/DenseConv1x1.h"
+#include "tflite/DepthwiseBlock.h"
 #include "tflite/DirectDepthwise.h"
 #include "tflite/NarrowConv2D.h"
 #include "tflite/OpRegistry.h"
@@ -187,25 +188,24 @@ Status Interpreter::Load() {
     return Status::Ok();
 }
 
-std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
+Interpreter::ConvSpec Interpreter::DescribeConv(const Step& step) const {
+    ConvSpec spec;
     const SubGraph& g = graph();
     const Operator& op = g.operators[step.opIndex];
     const std::int32_t code = model_.operatorCodes[op.opcodeIndex].builtinCode;
     const bool conv = code == static_cast<std::int32_t>(BuiltinOperator::Conv2D);
-    const bool depthwise = code == static_cast<std::int32_t>(BuiltinOperator::DepthwiseConv2D);
-    if ((!conv && !depthwise) || op.inputs.size() < 2)
-        return nullptr;
+    spec.depthwise = code == static_cast<std::int32_t>(BuiltinOperator::DepthwiseConv2D);
+    if ((!conv && !spec.depthwise) || op.inputs.size() < 2)
+        return spec;
     const auto& in = g.tensors[op.inputs[0]].shape;
     const auto& filter = g.tensors[op.inputs[1]].shape;
     if (in.size() != 4 || filter.size() != 4 || filter[3] <= 0)
-        return nullptr;
+        return spec;
     const auto bytes = constants_.data[op.inputs[1]];
-    const std::span<const float> weights(reinterpret_cast<const float*>(bytes.data()),
-                                         bytes.size() / sizeof(float));
-    std::span<const float> bias;
+    spec.weights = {reinterpret_cast<const float*>(bytes.data()), bytes.size() / sizeof(float)};
     if (op.inputs.size() > 2 && op.inputs[2] >= 0) {
         const auto b = constants_.data[op.inputs[2]];
-        bias = {reinterpret_cast<const float*>(b.data()), b.size() / sizeof(float)};
+        spec.bias = {reinterpret_cast<const float*>(b.data()), b.size() / sizeof(float)};
     }
     // Window geometry of either kind of convolution.
     Padding padding = Padding::Valid;
@@ -219,7 +219,7 @@ std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
         dilationW = o->dilationW;
         activation = o->activation;
     } else if (const auto* d = std::get_if<DepthwiseConv2DOptions>(&op.options);
-               depthwise && d != nullptr && std::max(1, d->depthMultiplier) == 1) {
+               spec.depthwise && d != nullptr && std::max(1, d->depthMultiplier) == 1) {
         padding = d->padding;
         strideH = d->strideH;
         strideW = d->strideW;
@@ -227,56 +227,128 @@ std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
         dilationW = d->dilationW;
         activation = d->activation;
     } else {
-        return nullptr;
+        return spec;
     }
-    float min = -std::numeric_limits<float>::infinity();
-    float max = std::numeric_limits<float>::infinity();
     if (activation == Activation::Relu6) {
-        min = 0.0f;
-        max = 6.0f;
+        spec.min = 0.0f;
+        spec.max = 6.0f;
     } else if (activation != Activation::None) {
-        return nullptr;
+        return spec;
     }
-    const auto outChannels = static_cast<std::size_t>(conv ? filter[0] : filter[3]);
-    const auto inChannels = static_cast<std::size_t>(in[3]);
-    if (static_cast<std::size_t>(filter[3]) != (conv ? inChannels : outChannels) ||
-        weights.size() != static_cast<std::size_t>(filter[0] * filter[1] * filter[2] * filter[3]) ||
-        (!bias.empty() && bias.size() != outChannels))
-        return nullptr;
+    spec.batch = static_cast<std::size_t>(in[0]);
+    spec.outChannels = static_cast<std::size_t>(conv ? filter[0] : filter[3]);
+    spec.inChannels = static_cast<std::size_t>(in[3]);
+    if (static_cast<std::size_t>(filter[3]) != (conv ? spec.inChannels : spec.outChannels) ||
+        (spec.depthwise && filter[0] != 1) ||
+        spec.weights.size() !=
+            static_cast<std::size_t>(filter[0] * filter[1] * filter[2] * filter[3]) ||
+        (!spec.bias.empty() && spec.bias.size() != spec.outChannels))
+        return spec;
     auto window = ops::ResolveWindow(
         padding == Padding::Same ? ops::Padding::Same : ops::Padding::Valid, in[1], in[2],
         filter[1], filter[2], strideH, strideW, dilationH, dilationW);
     if (!window.IsOk())
-        return nullptr;
+        return spec;
+    spec.window = window.Value();
+    spec.pointwise = conv && strideH == 1 && strideW == 1 && dilationH == 1 && dilationW == 1 &&
+                     filter[1] == 1 && filter[2] == 1;
+    spec.input = op.inputs[0];
+    spec.valid = true;
+    return spec;
+}
 
-    if (depthwise) {
+std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
+    const ConvSpec s = DescribeConv(step);
+    if (!s.valid)
+        return nullptr;
+    if (s.depthwise) {
         // XNNPACK is the faster one on many channels; a PAD in front stays fused into XNNPACK's.
-        if (in[0] != 1 || filter[0] != 1 || !DirectDepthwise::Supports(inChannels) ||
-            inChannels > kDirectDepthwiseMaxChannels || IsPadOutput(op.inputs[0]))
+        if (s.batch != 1 || !DirectDepthwise::Supports(s.inChannels) ||
+            s.inChannels > kDirectDepthwiseMaxChannels || IsPadOutput(s.input))
             return nullptr;
         ++depthwiseCount_;
-        return std::make_unique<DirectDepthwise>(window.Value(), inChannels, weights, bias, min,
-                                                 max, pool_->Handle());
+        return std::make_unique<DirectDepthwise>(s.window, s.inChannels, s.weights, s.bias, s.min,
+                                                 s.max, pool_->Handle());
     }
-    const bool pointwise = strideH == 1 && strideW == 1 && dilationH == 1 && dilationW == 1 &&
-                           filter[1] == 1 && filter[2] == 1;
-    if (pointwise) {
-        const auto pixels = static_cast<std::size_t>(in[0]) * static_cast<std::size_t>(in[1]) *
-                            static_cast<std::size_t>(in[2]);
-        if (SparseConv1x1::ZeroFraction(weights) >= kSparseZeroFraction) {
+    if (s.pointwise) {
+        const std::size_t pixels = s.batch * static_cast<std::size_t>(s.window.inH) *
+                                   static_cast<std::size_t>(s.window.inW);
+        if (SparseConv1x1::ZeroFraction(s.weights) >= kSparseZeroFraction) {
             ++sparseCount_;
-            return std::make_unique<SparseConv1x1>(pixels, inChannels, outChannels, weights, bias,
-                                                   min, max, pool_->Handle());
+            return std::make_unique<SparseConv1x1>(pixels, s.inChannels, s.outChannels, s.weights,
+                                                   s.bias, s.min, s.max, pool_->Handle());
         }
         ++denseCount_;
-        return std::make_unique<DenseConv1x1>(pixels, inChannels, outChannels, weights, bias, min,
-                                              max, pool_->Handle());
+        return std::make_unique<DenseConv1x1>(pixels, s.inChannels, s.outChannels, s.weights,
+                                              s.bias, s.min, s.max, pool_->Handle());
     }
-    if (in[0] != 1 || !NarrowConv2D::Supports(inChannels, outChannels))
+    if (s.batch != 1 || !NarrowConv2D::Supports(s.inChannels, s.outChannels))
         return nullptr;
     ++narrowCount_;
-    return std::make_unique<NarrowConv2D>(window.Value(), inChannels, outChannels, weights, bias,
-                                          min, max, pool_->Handle());
+    return std::make_unique<NarrowConv2D>(s.window, s.inChannels, s.outChannels, s.weights, s.bias,
+                                          s.min, s.max, pool_->Handle());
+}
+
+void Interpreter::FuseDepthwiseBlocks() {
+    const SubGraph& g = graph();
+    std::vector<std::size_t> readers(g.tensors.size(), 0);
+    std::vector<std::int64_t> producer(g.tensors.size(), -1);
+    for (std::size_t s = 0; s < steps_.size(); ++s) {
+        for (std::int32_t in : steps_[s].runInputs)
+            ++readers[in];
+        producer[steps_[s].output] = static_cast<std::int64_t>(s);
+    }
+    for (std::int32_t t : g.outputs)
+        ++readers[t];
+    auto isCode = [&](const Step& step, BuiltinOperator code) {
+        return model_.operatorCodes[g.operators[step.opIndex].opcodeIndex].builtinCode ==
+               static_cast<std::int32_t>(code);
+    };
+    for (Step& add : steps_) {
+        if (!isCode(add, BuiltinOperator::Add) || add.runInputs.size() != 2)
+            continue;
+        const auto* addOptions = std::get_if<AddOptions>(&g.operators[add.opIndex].options);
+        const Activation addActivation = addOptions ? addOptions->activation : Activation::None;
+        if (addActivation != Activation::None && addActivation != Activation::Relu6)
+            continue;
+        for (std::size_t side = 0; side < 2; ++side) {
+            const std::int32_t residual = add.runInputs[1 - side];
+            const std::int64_t pwAt = producer[add.runInputs[side]];
+            if (pwAt < 0 || readers[add.runInputs[side]] != 1)
+                continue;
+            Step& pw = steps_[pwAt];
+            const ConvSpec p = DescribeConv(pw);
+            if (!p.valid || !p.pointwise || p.depthwise || p.inChannels != p.outChannels ||
+                p.batch != 1)
+                continue;
+            const std::int64_t dwAt = producer[p.input];
+            if (dwAt < 0 || readers[p.input] != 1)
+                continue;
+            Step& dw = steps_[dwAt];
+            const ConvSpec d = DescribeConv(dw);
+            if (!d.valid || !d.depthwise || d.batch != 1 || d.input != residual ||
+                d.inChannels != p.inChannels || !DepthwiseBlock::Supports(d.window, d.inChannels) ||
+                g.tensors[residual].shape != g.tensors[add.output].shape)
+                continue;
+            const DepthwiseBlock::Range addRange =
+                addActivation == Activation::Relu6
+                    ? DepthwiseBlock::Range{0.0f, 6.0f}
+                    : DepthwiseBlock::Range{-std::numeric_limits<float>::infinity(),
+                                            std::numeric_limits<float>::infinity()};
+            add.kernel = std::make_unique<DepthwiseBlock>(
+                d.window, d.inChannels, d.weights, d.bias, DepthwiseBlock::Range{d.min, d.max},
+                p.weights, p.bias, DepthwiseBlock::Range{p.min, p.max}, addRange, pool_->Handle());
+            add.runInputs = {residual};
+            add.fusedBlock = true;
+            for (Step* fused : {&dw, &pw}) {
+                fused->fusedAway = true;
+                fused->kernel.reset();
+                fused->runInputs.clear();
+            }
+            ++blockCount_;
+            break;
+        }
+    }
 }
 
 bool Interpreter::IsPadOutput(std::int32_t tensor) const {
@@ -289,6 +361,7 @@ bool Interpreter::IsPadOutput(std::int32_t tensor) const {
 
 void Interpreter::LowerToXnnpack() {
     const SubGraph& g = graph();
+    FuseDepthwiseBlocks();
     std::vector<Partitioner::Node> nodes;
     for (Step& step : steps_) {
         Partitioner::Node node;
@@ -300,7 +373,10 @@ void Interpreter::LowerToXnnpack() {
         // narrow and some depthwise convolutions run on Sprout's own kernels.
         node.delegable = model_.operatorCodes[g.operators[step.opIndex].opcodeIndex].builtinCode !=
                          static_cast<std::int32_t>(BuiltinOperator::Concatenation);
-        if (auto own = OwnKernelFor(step)) {
+        if (step.fusedAway || step.fusedBlock) {
+            // Runs inside a DepthwiseBlock (or is one); the fused-away steps have no inputs.
+            node.delegable = false;
+        } else if (auto own = OwnKernelFor(step)) {
             step.kernel = std::move(own);
             node.delegable = false;
         }
@@ -419,6 +495,8 @@ Status Interpreter::AllocateTensors() {
             continue;
         }
         const Step& step = steps_[unit.step];
+        if (step.fusedAway)
+            continue;
         for (std::int32_t in : step.runInputs)
             touch(in, u);
         touch(step.output, u);
@@ -504,7 +582,7 @@ Status Interpreter::Invoke() {
                 continue;
             }
             Step& step = steps_[unit.step];
-            if (step.aliasesInput)
+            if (step.aliasesInput || step.fusedAway)
                 continue;
             const ops::Status status = step.kernel->Run(step.inputData, step.outputData);
             if (!status.IsOk())

@@ -31,10 +31,12 @@
 #include "tflite/model/Status.h"
 #include "tflite/ops/Kernel.h"
 #include "tflite/ops/KernelFactory.h"
+#include "tflite/ops/OutputShapes.h"
 #include "tflite/ops/ThreadPool.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -93,6 +95,8 @@ class Interpreter {
     std::size_t NarrowConvolutionCount() const { return narrowCount_; }
     // Depthwise convolutions on DirectDepthwise.
     std::size_t DirectDepthwiseCount() const { return depthwiseCount_; }
+    // Residual depthwise → 1x1 → ADD blocks run as one DepthwiseBlock.
+    std::size_t DepthwiseBlockCount() const { return blockCount_; }
 
     // A 1x1 convolution whose filter has at least this fraction of zeros runs sparse.
     static constexpr double kSparseZeroFraction = 0.6;
@@ -108,6 +112,9 @@ class Interpreter {
         std::vector<std::int32_t> runInputs;
         std::int32_t output = -1;
         bool aliasesInput = false;
+        // A DepthwiseBlock (on an ADD) runs this step's operator: it runs nothing itself.
+        bool fusedAway = false;
+        bool fusedBlock = false;  // this step runs a DepthwiseBlock
         // Bound once by AllocateTensors.
         std::vector<const float*> inputData;
         float* outputData = nullptr;
@@ -128,6 +135,23 @@ class Interpreter {
     // ones with few channels), or null.
     std::unique_ptr<ops::Kernel> OwnKernelFor(const Step& step);
     bool IsPadOutput(std::int32_t tensor) const;
+    // A convolution step's constants and geometry; valid only for CONV_2D and DEPTHWISE_CONV_2D
+    // (multiplier 1) with None or Relu6 that Sprout's own kernels could take.
+    struct ConvSpec {
+        bool valid = false;
+        bool depthwise = false;
+        bool pointwise = false;  // 1x1, stride 1, no dilation
+        ops::Window2D window;
+        std::span<const float> weights, bias;
+        float min = -std::numeric_limits<float>::infinity();
+        float max = std::numeric_limits<float>::infinity();
+        std::size_t batch = 0, inChannels = 0, outChannels = 0;
+        std::int32_t input = -1;
+    };
+    ConvSpec DescribeConv(const Step& step) const;
+    // depthwise → 1x1 → ADD with the depthwise input, on wide maps of few channels: one
+    // DepthwiseBlock on the ADD step.
+    void FuseDepthwiseBlocks();
     const SubGraph& graph() const { return model_.subgraphs.front(); }
     const float* TensorData(std::int32_t tensor) const;
 
@@ -145,6 +169,7 @@ class Interpreter {
     std::size_t denseCount_ = 0;
     std::size_t narrowCount_ = 0;
     std::size_t depthwiseCount_ = 0;
+    std::size_t blockCount_ = 0;
     std::unique_ptr<std::uint8_t, ArenaDeleter> arena_;
     std::size_t arenaBytes_ = 0;
     std::vector<float*> tensorData_;  // per tensor: its place in the arena, or null

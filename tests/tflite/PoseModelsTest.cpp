@@ -49,9 +49,11 @@ TEST_P(PoseModelTest, XnnpackMatchesTheReference) {
     EXPECT_GT((*xnn)->DenseConvolutionCount(), 0u);
     EXPECT_GT((*xnn)->DirectDepthwiseCount(), 0u);
     EXPECT_EQ((*xnn)->NarrowConvolutionCount(), p.narrow);
-    std::printf("%s: %zu sparse, %zu dense 1x1, %zu narrow, %zu depthwise convolutions\n", p.file,
-                (*xnn)->SparseConvolutionCount(), (*xnn)->DenseConvolutionCount(),
-                (*xnn)->NarrowConvolutionCount(), (*xnn)->DirectDepthwiseCount());
+    std::printf(
+        "%s: %zu sparse, %zu dense 1x1, %zu narrow, %zu depthwise convolutions, %zu blocks\n",
+        p.file, (*xnn)->SparseConvolutionCount(), (*xnn)->DenseConvolutionCount(),
+        (*xnn)->NarrowConvolutionCount(), (*xnn)->DirectDepthwiseCount(),
+        (*xnn)->DepthwiseBlockCount());
     ASSERT_TRUE((*xnn)->AllocateTensors().IsOk());
     ASSERT_TRUE((*ref)->AllocateTensors().IsOk());
 
