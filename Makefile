@@ -22,6 +22,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: build
+	@cmake --build $(BUILD) --target benchmarks -j $(JOBS) >&2
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 	node bench/pose-side-by-side.mjs $(BUILD)
 	bench/ws/run $(BUILD)
