@@ -162,9 +162,10 @@ TEST_F(MotionCorpus, AStandingChildIsOrderedTopToBottomWithAChildsHead) {
             ASSERT_GT(y(kLeftShoulder, kRightShoulder), top(kLeftHip, kRightHip));
             ASSERT_GT(y(kLeftHip, kRightHip), top(kLeftKnee, kRightKnee));
             ASSERT_GT(y(kLeftKnee, kRightKnee), top(kLeftAnkle, kRightAnkle));
-            // Facing the camera: the ears at one depth, the child's left on the picture's right.
+            // Facing the back camera: the ears at one depth, and the pose stage's "left" ear (the
+            // child's right) on the picture's left.
             ASSERT_LT(std::abs(Point(f, kLeftEar).z - Point(f, kRightEar).z), 0.01);
-            ASSERT_GT(Point(f, kLeftEar).x, Point(f, kRightEar).x);
+            ASSERT_LT(Point(f, kLeftEar).x, Point(f, kRightEar).x);
             ASSERT_LT(Point(f, kNose).z, Point(f, kLeftEar).z);  // the nose is nearer
         }
         // The child stands in the silhouette: about 0.7 of the picture's height.
@@ -173,20 +174,36 @@ TEST_F(MotionCorpus, AStandingChildIsOrderedTopToBottomWithAChildsHead) {
     }
 }
 
-TEST_F(MotionCorpus, TurningShowsInTheEarsDepthAndTheFrontCameraMirrors) {
-    // From facing the camera to facing the picture's left: the left ear comes nearer.
-    const MotionStream back = Stream("turn-left", "turn", 2, 0);
-    const MotionStream front = Stream("turn-left", "turn-front-camera", 2, 0);
-    const PossFrame& start = back.frames.front();
+const Keypoints3D& World(const PossFrame& frame, int landmark) {
+    return frame.poss.at(0).keypoints3D.at(landmark);
+}
+
+TEST_F(MotionCorpus, SidesAreLabelledAsThePoseStageLabelsThem) {
+    // From facing the camera to the child's own right: its left ear comes nearer.
+    const MotionStream back = Stream("turn-reverse-left", "turn", 2, 0);
+    const MotionStream front = Stream("turn-reverse-left", "turn-front-camera", 2, 0);
+    for (const MotionStream* s : {&back, &front}) {
+        // Facing the camera reads as "front" on both cameras: "left" ear on the picture's left.
+        const PossFrame& start = s->frames.front();
+        EXPECT_LT(std::abs(Point(start, kLeftEar).z - Point(start, kRightEar).z), 0.005);
+        EXPECT_LT(Point(start, kLeftEar).x, Point(start, kRightEar).x);
+    }
+    // The back camera: the nose points to the picture's left, and "left" is the child's right
+    // side, so its right ear looks farther.
     const PossFrame& end = back.frames.back();
-    EXPECT_LT(std::abs(Point(start, kLeftEar).z - Point(start, kRightEar).z), 0.005);
-    EXPECT_GT(Point(end, kRightEar).z - Point(end, kLeftEar).z, 0.04);
-    EXPECT_LT(Point(end, kNose).x, Point(end, kLeftEar).x);  // the nose points left
-    // The mirrored picture: x flipped and the sides' names swapped.
+    EXPECT_LT(Point(end, kNose).x, std::min(Point(end, kLeftEar).x, Point(end, kRightEar).x));
+    EXPECT_GT(Point(end, kLeftEar).z - Point(end, kRightEar).z, 0.04);
+    // The front camera: x flipped and the names the child's own, in the picture and the 3D points.
     const PossFrame& mirrored = front.frames.back();
     EXPECT_NEAR(Point(mirrored, kNose).x, 1 - Point(end, kNose).x, 1e-6);
     EXPECT_NEAR(Point(mirrored, kLeftEar).z, Point(end, kRightEar).z, 1e-6);
     EXPECT_NEAR(Point(mirrored, kRightAnkle).x, 1 - Point(end, kLeftAnkle).x, 1e-6);
+    const Skeleton& body = back.take.skeletons.back();
+    const Vec3 hips = (body[kLeftHip] + body[kRightHip]) * 0.5;
+    EXPECT_NEAR(World(end, kLeftAnkle).x, body[kRightAnkle].x - hips.x, 1e-6);
+    EXPECT_NEAR(World(end, kLeftAnkle).z, body[kRightAnkle].z - hips.z, 1e-6);
+    EXPECT_NEAR(World(mirrored, kLeftAnkle).x, -(body[kLeftAnkle].x - hips.x), 1e-6);
+    EXPECT_EQ(World(end, kLeftAnkle).name, "left_ankle");
 }
 
 // Counts the rises of a signal: local maxima at least `depth` above the last minimum.
@@ -231,12 +248,16 @@ TEST_F(MotionCorpus, MotionHasAChildsTiming) {
         EXPECT_GE(hops, 15) << seed;
         EXPECT_LE(hops, 25) << seed;
     }
-    // Alternating hops: the ankles' depth swaps sides on every hop.
+    // Alternating hops: the ankles' depth swaps sides on every hop (six hops here).
     const MotionStream hops = Stream("alternate-hops", "steady", 1, 0);
-    std::vector<double> depth;
-    for (const PossFrame& f : hops.frames)
-        depth.push_back(Point(f, kLeftAnkle).z - Point(f, kRightAnkle).z);
-    EXPECT_GE(Peaks(depth, 0.05), 3);
+    int swaps = 0, side = 0;
+    for (const PossFrame& f : hops.frames) {
+        const double depth = Point(f, kLeftAnkle).z - Point(f, kRightAnkle).z;
+        const int now = depth > 0.02 ? 1 : depth < -0.02 ? -1 : side;
+        swaps += side != 0 && now != side ? 1 : 0;
+        side = now;
+    }
+    EXPECT_EQ(swaps, 5);
     // Heel to toe toward the camera: the ankle moves down the picture, step by step.
     const MotionStream walk = Stream("heel-toe-forward", "walk", 1, 0);
     const auto ankle = Track(walk, kLeftAnkle, &Keypoints::y);
@@ -267,29 +288,29 @@ struct Case {
 TEST_F(MotionCorpus, EveryActionJudgesFixedStreams) {
     const Verdict S = Verdict::Success, F = Verdict::Fail, N = Verdict::None;
     const Case cases[] = {
-        {"alternate-hops", "steady", 1, 0, S, 2, 2.3, 2.5},
-        {"alternate-hops", "too-few", 1, 0, N, 1, 0, 0},
+        {"alternate-hops", "steady", 1, 0, S, 2, 2.7, 2.9},
+        {"alternate-hops", "too-few", 1, 0, N, 0, 0, 0},
         {"long-jump", "jump", 1, 0.01, S, 0, 3.0, 3.04},  // landed early: waits for 3 s
         {"long-jump", "hop-in-place", 1, 0.01, N, 0, 0, 0},
-        {"stairs", "up", 1, 0.01, S, 1, 1.9, 2.1},
+        {"stairs", "up", 1, 0.01, S, 1, 0.85, 1.0},
         {"stairs", "still", 1, 0.01, N, 0, 0, 0},
         {"jump-down", "steady", 1, 0.01, S, 0, 2.0, 2.1},  // landed before 2 s
         {"jump-down", "no-jump", 1, 0.01, F, 0, 5.0, 5.04},
-        {"heel-toe-forward", "walk", 1, 0.01, S, 0, 5.2, 5.5},
+        {"heel-toe-forward", "walk", 1, 0.01, S, 0, 3.7, 4.0},
         {"heel-toe-forward", "wrong-way", 1, 0.01, N, 0, 0, 0},
-        {"heel-toe-backward", "walk", 1, 0.01, S, 0, 1.9, 2.2},
+        {"heel-toe-backward", "walk", 1, 0.01, S, 0, 3.4, 3.7},
         {"heel-toe-backward", "still", 1, 0.01, N, 0, 0, 0},
         {"obstacle", "high-jump", 1, 0.01, S, 0, 1.3, 1.45},
         {"obstacle", "still", 1, 0.01, N, 0, 0, 0},
-        {"turn-front", "turn", 1, 0.005, S, 0, 1.8, 2.0},
-        {"turn-front", "half", 1, 0.005, N, 0, 0, 0},
+        {"turn-front", "turn", 1, 0.005, S, 0, 0, 0.04},  // already facing the camera
+        {"turn-back", "half", 1, 0.005, N, 0, 0, 0},
         {"turn-back", "turn", 1, 0.005, S, 0, 1.8, 2.0},
         {"turn-back", "still", 1, 0.005, N, 0, 0, 0},
         {"turn-left", "turn", 1, 0.005, S, 0, 0.7, 0.85},
         {"turn-left", "other-way", 1, 0.005, N, 0, 0, 0},
         {"turn-right", "turn-front-camera", 1, 0.005, S, 0, 1.4, 1.6},
         {"turn-right", "half", 1, 0.005, N, 0, 0, 0},
-        {"turn-reverse-front", "turn", 1, 0.005, S, 0, 0, 0.04},  // already facing the camera
+        {"turn-reverse-front", "turn", 1, 0.005, S, 0, 1.8, 2.0},
         {"turn-reverse-back", "turn", 1, 0.005, S, 0, 1.8, 2.0},
         {"turn-reverse-back", "still", 1, 0.005, N, 0, 0, 0},
         {"turn-reverse-left", "literal", 1, 0.005, N, 0, 0, 0},
@@ -411,7 +432,8 @@ TEST_F(MotionCorpus, AlternateStandSwitchesFeetOnce) {
 }
 
 TEST_F(MotionCorpus, ReverseLeftTurnFollowsTheCamera) {
-    // Opposite of left is right; the front camera's mirror shows a right turn as a left one.
+    // Opposite of left is the child's own right turn: "向右" on the back camera; the front camera's
+    // mirrored picture shows it as "向左", and the recogniser swaps its target to match.
     const MotionStream filmedBack = Stream("turn-reverse-left", "turn", 4, 0.005);
     const MotionStream filmedFront = Stream("turn-reverse-left", "turn-front-camera", 4, 0.005);
     const ActionSpec& action = ActionOf("turn-reverse-left");

@@ -3,7 +3,8 @@
 //
 // World frame (metres), as the camera sees it: x to the picture's right, y up (floor at 0), z away
 // from the camera. Yaw is the child's own left turn from facing the camera: at yaw 0 the child
-// faces the camera and its left side is on the picture's right.
+// faces the camera and its left side is on the picture's right. Sides here and in the scripts are
+// the child's own; `SceneCamera` gives the landmarks the pose stage's side names.
 #pragma once
 
 #include <array>

@@ -37,12 +37,13 @@ PossFrame Filming::Frame(size_t index) {
         outside += k.x < 0 || k.x > 1 || k.y < 0 || k.y > 1 ? 1 : 0;
     if (2 * outside > kLandmarkCount)
         return frame;
-    // World landmarks: metres about the hip midpoint, in the picture's axes (y up).
+    // World landmarks: metres about the hip midpoint, in the picture's axes (y up), labelled as
+    // the picture's landmarks.
     const Vec3 hips = (skeleton[kLeftHip] + skeleton[kRightHip]) * 0.5;
     pose.keypoints3D.resize(kLandmarkCount);
     for (int j = 0; j < kLandmarkCount; ++j) {
         const Keypoints& k = pose.keypoints[j];
-        const Vec3 w = skeleton[camera.mirrored ? MirrorLandmark(j) : j] - hips;
+        const Vec3 w = skeleton[camera.LabelOf(j)] - hips;
         pose.keypoints3D[j] = {static_cast<float>(camera.mirrored ? -w.x : w.x),
                                static_cast<float>(w.y), static_cast<float>(w.z), k.score, k.name};
     }

@@ -67,7 +67,7 @@ std::vector<Keypoints> SceneCamera::Project(const Skeleton& s, double sigma, Ran
         x += noise.Normal() * sigma / ((tanRight - tanLeft) * hipDepth);
         y += noise.Normal() * sigma / ((tanTop - tanBottom) * hipDepth);
         z += noise.Normal() * sigma / ((tanRight - tanLeft) * hipDepth);
-        const int label = mirrored ? MirrorLandmark(i) : i;
+        const int label = LabelOf(i);
         Keypoints& k = out[label];
         k.x = static_cast<float>(mirrored ? 1 - x : x);
         k.y = static_cast<float>(y);

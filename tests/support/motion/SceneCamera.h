@@ -17,9 +17,15 @@ struct SceneCamera {
     double height = 0.8;
     double distance = 2;  // from the camera to the child's starting spot (world z = 0)
     double tanLeft = -0.5, tanRight = 0.5, tanBottom = -0.5, tanTop = 0.5;
-    // The front camera: the picture is mirrored, so the pose model sees a mirrored child (its
-    // left landmarks are the child's right side).
+    // The front camera: the picture is mirrored (x runs the other way).
     bool mirrored = false;
+
+    // The landmark number the pose stage gives the child's anatomical landmark `i` (the mapping is
+    // its own inverse). The stage's landmark model sees the body mirrored (its crop flips the
+    // picture), so its sides are swapped relative to the picture: in the back camera's picture
+    // "left" is the child's right side; the front camera mirrors the picture once more, so there
+    // the names are the child's own.
+    int LabelOf(int i) const { return mirrored ? i : MirrorLandmark(i); }
 
     // Framing for the standing actions: the child of `body` standing at world z = 0 fills about
     // 0.72 of the picture's height with the feet near 0.12 (the child's placement varies a little).
@@ -32,8 +38,9 @@ struct SceneCamera {
     double ViewWidth() const { return (tanRight - tanLeft) * distance; }
     double ViewHeight() const { return (tanTop - tanBottom) * distance; }
 
-    // Picture coordinates of the landmarks, named in BlazePose order, score 1 (0.5 when outside
-    // the picture). `jitterSigmaMetres` of Gaussian noise per axis, drawn from `noise`.
+    // Picture coordinates of the landmarks, numbered and named as the pose stage labels them
+    // (`LabelOf`), score 0.99 (0.5 when outside the picture). `jitterSigmaMetres` of Gaussian noise
+    // per axis, drawn from `noise`.
     std::vector<Keypoints> Project(const Skeleton& skeleton, double jitterSigmaMetres,
                                    Random& noise) const;
 };

@@ -1,7 +1,5 @@
-// Turning on command. The commands name directions of the room as the child stands for the level:
-// "front" is the way the camera looks (the child's back to the camera), "back" faces the camera,
-// "left" and "right" are the child's left and right when it faces front. This is the reading in
-// which the rules agree with both cameras; see docs/posture-accuracy.md.
+// Turning on command. "front" faces the camera, "back" turns the back to it, "left" and "right"
+// are the child's own left and right turns from facing the camera.
 //
 // Each turn starts from where the level's sequence leaves the child (front, back, left, right,
 // after a calibration that faces the camera), turns after a reaction time and stops within a few
@@ -15,7 +13,7 @@ namespace {
 using PossType = PostureManager::PossType;
 
 // Yaw (left turn from facing the camera) of each commanded direction.
-constexpr double kFront = kPi, kBack = 0, kLeft = -kPi / 2, kRight = kPi / 2;
+constexpr double kFront = 0, kBack = kPi, kLeft = kPi / 2, kRight = -kPi / 2;
 
 // `share` of the way from `from` to `to`.
 Motion Turning(const Proportions& p, Random& r, double from, double to, double share) {
@@ -74,9 +72,9 @@ ActionSpec Turn(const TurnSetup& setup) {
         a.variants.push_back({"literal", false,
                               "turns to the named direction instead of its opposite", 5,
                               Scene::Standing, false, make(setup.literal, 1)});
-    if (!setup.reversed && (to == kLeft || to == kRight) && distinct(-to))
-        a.variants.push_back({"other-way", false, "turns to the other side", 5, Scene::Standing,
-                              false, make(-to, 1)});
+    if (!setup.reversed && distinct(to + kPi))
+        a.variants.push_back({"other-way", false, "turns to the opposite direction", 5,
+                              Scene::Standing, false, make(to + kPi, 1)});
     return a;
 }
 
@@ -84,11 +82,11 @@ ActionSpec Turn(const TurnSetup& setup) {
 
 std::vector<ActionSpec> Turns() {
     const TurnSetup setups[] = {
-        {"turn-front", PossType::听指令转方向前, kBack, kFront, false, kFront},
+        {"turn-front", PossType::听指令转方向前, kFront, kFront, false, kFront},
         {"turn-back", PossType::听指令转方向后, kFront, kBack, false, kBack},
         {"turn-left", PossType::听指令转方向左, kBack, kLeft, false, kLeft},
         {"turn-right", PossType::听指令转方向右, kLeft, kRight, false, kRight},
-        {"turn-reverse-front", PossType::听指令转方向相反前, kBack, kBack, true, kFront},
+        {"turn-reverse-front", PossType::听指令转方向相反前, kFront, kBack, true, kFront},
         {"turn-reverse-back", PossType::听指令转方向相反后, kBack, kFront, true, kBack},
         {"turn-reverse-left", PossType::听指令转方向相反左, kFront, kRight, true, kLeft},
         {"turn-reverse-right", PossType::听指令转方向相反右, kRight, kLeft, true, kRight},
