@@ -19,7 +19,8 @@ namespace sprout {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+// Enough for a few 4 KB messages per read; a larger frame grows the buffer for as long as it needs.
+constexpr std::size_t kReadChunk = 16 * 1024;
 // Events handed to the queue at once: one lock per batch, and a batch never exceeds the bound.
 constexpr std::size_t kBatch = 256;
 
@@ -71,12 +72,13 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
     WebSocketGuid guid;
     const std::size_t batchLimit = std::min(kBatch, events.Capacity());
     std::vector<WebSocketEvent> batch;
-    batch.reserve(batchLimit);
-    std::vector<WebSocketEvent> delivered;  // handed back by the main thread, freed here
+    std::size_t batchBytes = 0;
+    // Delivered events come back from the queue and are refilled: no allocation per message.
+    std::vector<WebSocketEvent> spares;
+    const auto self = shared_from_this();
     const auto push = [&] {
-        const bool open = events.Push(batch, nullptr, &delivered);
-        delivered.clear();
-        return open;
+        batchBytes = 0;
+        return events.Push(batch, nullptr, &spares);
     };
     bool queueOpen = true;
     // The socket is closed only by this thread, so reading it without the lock is safe.
@@ -87,6 +89,7 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
         bool closing = false;
         while (!closing) {
             std::size_t used = 0;
+            std::size_t needed = 0;  // bytes the incomplete frame at the front needs in all
             while (true) {
                 const auto read = ReadDataFrame(
                     std::span<const std::uint8_t>(buffer.data() + used, filled - used),
@@ -100,9 +103,7 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
                     break;
                 }
                 if (read.status == WebSocketFrameStatus::Incomplete) {
-                    // Room for the whole frame (bounded by the limit checked above) and a read.
-                    if (read.size > buffer.size())
-                        buffer.resize(std::max(buffer.size(), read.size + kReadChunk / 4));
+                    needed = read.size;
                     break;
                 }
                 used += read.size;
@@ -110,9 +111,22 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
                 if (!frame.fin) {
                     engine::log::Warning("Framentation encoutered.");
                 } else if (frame.opcode == static_cast<int>(WebSocketOpCode::Text)) {
-                    batch.push_back({guid.Next(), WebSocketEventType::Message, shared_from_this(),
-                                     DecodeText(frame)});
-                    if (batch.size() >= batchLimit) {
+                    if (spares.empty()) {
+                        batch.emplace_back();
+                    } else {
+                        batch.push_back(std::move(spares.back()));
+                        spares.pop_back();
+                    }
+                    WebSocketEvent& event = batch.back();
+                    guid.Next(event.id);
+                    event.type = WebSocketEventType::Message;
+                    event.connection = self;
+                    if (!event.data)
+                        event.data.emplace();
+                    DecodeText(frame, *event.data);
+                    batchBytes += event.data->size();
+                    // A full batch goes now, so a reader holds back little while it waits.
+                    if (batch.size() >= batchLimit || batchBytes >= events.MaxBytes() / 4) {
                         queueOpen = push();
                         if (!queueOpen)
                             break;
@@ -133,6 +147,13 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
                 std::memmove(buffer.data(), buffer.data() + used, filled - used);
                 filled -= used;
             }
+            // Room for the whole frame (its size is bounded by the limit checked above); back to
+            // the usual size once a large frame is through.
+            const std::size_t wanted = std::max({needed, filled, kReadChunk});
+            if (wanted > buffer.size() || (buffer.size() > kReadChunk && wanted == kReadChunk)) {
+                buffer.resize(wanted);
+                buffer.shrink_to_fit();
+            }
             const ssize_t got = ::recv(socket, buffer.data() + filled, buffer.size() - filled, 0);
             if (got == 0)
                 break;  // the peer has gone, with or without a close frame
@@ -152,7 +173,7 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
     // (after a failure), then Close.
     if (queueOpen && !events.Closed()) {
         engine::log::Info("Client closed the connection.");
-        batch.push_back({guid.Next(), WebSocketEventType::Close, shared_from_this(), std::nullopt});
+        batch.push_back({guid.Next(), WebSocketEventType::Close, self, std::nullopt});
         events.Push(batch);
     }
     finished_ = true;

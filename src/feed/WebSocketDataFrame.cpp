@@ -16,9 +16,11 @@ std::uint64_t BigEndian(const std::uint8_t* bytes, int count) {
     return value;
 }
 
-// XOR with the 4-byte key, eight bytes at a time (the compiler widens the loop further). Returns
-// whether every unmasked byte is ASCII, found in the same pass, so plain text is never rescanned.
-bool UnmaskIsAscii(char* payload, std::size_t length, const std::uint8_t key[4]) {
+// Copies `length` bytes XORed with the 4-byte key, eight at a time (the compiler widens the loop
+// further). Returns whether every unmasked byte is ASCII, found in the same pass, so plain text is
+// never rescanned.
+bool UnmaskIsAscii(char* out, const std::uint8_t* in, std::size_t length,
+                   const std::uint8_t key[4]) {
     std::uint8_t pattern[8];
     for (int i = 0; i < 8; ++i)
         pattern[i] = key[i % 4];
@@ -28,15 +30,15 @@ bool UnmaskIsAscii(char* payload, std::size_t length, const std::uint8_t key[4])
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         std::uint64_t chunk;
-        std::memcpy(&chunk, payload + i, sizeof chunk);
+        std::memcpy(&chunk, in + i, sizeof chunk);
         chunk ^= word;
         high |= chunk;
-        std::memcpy(payload + i, &chunk, sizeof chunk);
+        std::memcpy(out + i, &chunk, sizeof chunk);
     }
     for (; i < length; ++i) {
-        const std::uint8_t byte = static_cast<std::uint8_t>(payload[i]) ^ key[i % 4];
+        const std::uint8_t byte = in[i] ^ key[i % 4];
         high |= byte;
-        payload[i] = static_cast<char>(byte);
+        out[i] = static_cast<char>(byte);
     }
     return (high & 0x8080808080808080ull) == 0;
 }
@@ -83,13 +85,21 @@ WebSocketFrameRead ReadDataFrame(std::span<const std::uint8_t> bytes, std::size_
 }
 
 std::string DecodeText(const WebSocketDataFrame& frame) {
-    if (frame.length == 0 || !frame.mask)
-        return {};
-    const std::uint8_t* key = frame.data.data() + frame.offset;
-    std::string text(reinterpret_cast<const char*>(key + 4), frame.length);
-    if (!UnmaskIsAscii(text.data(), text.size(), key))
-        MakeValidUtf8(text);
+    std::string text;
+    DecodeText(frame, text);
     return text;
+}
+
+void DecodeText(const WebSocketDataFrame& frame, std::string& text) {
+    if (frame.length == 0 || !frame.mask) {
+        text.clear();
+        return;
+    }
+    const std::uint8_t* key = frame.data.data() + frame.offset;
+    // A reused text of the same length (the usual case) is not written twice.
+    text.resize(frame.length);
+    if (!UnmaskIsAscii(text.data(), key + 4, frame.length, key))
+        MakeValidUtf8(text);
 }
 
 }  // namespace sprout

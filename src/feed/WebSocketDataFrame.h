@@ -1,5 +1,6 @@
 // Reading client frames out of received bytes. Pure functions over a byte span: no socket, no
-// allocation except the decoded text, so they are unit-tested and fuzzed on their own.
+// allocation except the decoded text (none when it goes into a string with room for it), so they
+// are unit-tested and fuzzed on their own.
 //
 // A frame is [fin|opcode] [mask|len7] (16-bit or 64-bit length) (4-byte key) payload. The declared
 // payload length is checked against a bound before anything is sized from it, so a hostile length
@@ -43,5 +44,7 @@ WebSocketFrameRead ReadDataFrame(std::span<const std::uint8_t> bytes, std::size_
 // The payload of a masked frame, unmasked and decoded as UTF-8 (invalid sequences become U+FFFD).
 // Empty for an unmasked frame or an empty payload.
 std::string DecodeText(const WebSocketDataFrame& frame);
+// The same into `text`, reusing its storage; the payload is unmasked as it is copied.
+void DecodeText(const WebSocketDataFrame& frame, std::string& text);
 
 }  // namespace sprout

@@ -9,12 +9,18 @@ WebSocketGuid::WebSocketGuid() {
 }
 
 std::string WebSocketGuid::Next() {
+    std::string text;
+    Next(text);
+    return text;
+}
+
+void WebSocketGuid::Next(std::string& text) {
     std::uint64_t high = random_();
     std::uint64_t low = random_();
     high = (high & ~0xF000ull) | 0x4000ull;                // version 4
     low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48);  // RFC 4122 variant
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string text(36, '-');
+    text.assign(36, '-');
     std::size_t at = 0;
     auto put = [&](std::uint64_t bits, int nibbles) {
         for (int i = nibbles - 1; i >= 0; --i) {
@@ -25,7 +31,6 @@ std::string WebSocketGuid::Next() {
     };
     put(high, 16);
     put(low, 16);
-    return text;
 }
 
 }  // namespace sprout

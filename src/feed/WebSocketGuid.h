@@ -12,6 +12,8 @@ class WebSocketGuid {
   public:
     WebSocketGuid();
     std::string Next();
+    // Writes the next id over `text`, reusing its storage.
+    void Next(std::string& text);
 
   private:
     std::mt19937_64 random_;

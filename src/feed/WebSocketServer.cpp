@@ -284,7 +284,7 @@ void WebSocketServer::Deliver() {
             engine::log::Error("WebSocket listener failed: {}", e.what());
         }
     }
-    // The delivered events stay in delivering_: the next Drain hands them to the readers to free.
+    // The delivered events stay in delivering_: the next Drain hands them to the readers to reuse.
     inDeliver_ = false;
     // A Close is its reader's last act, so its thread can be joined without waiting on a client.
     if (closed)
@@ -296,19 +296,21 @@ void WebSocketServer::Dispatch(WebSocketEvent& event) {
         case WebSocketEventType::Message: {
             if (!event.data)
                 event.data.emplace();
-            // The text moves into the message and back, so it is freed with its event.
-            WebSocketMessage message{guid_.Next(), std::move(event.connection),
-                                     std::move(*event.data)};
+            // One message object, refilled: its id keeps its storage, and the text moves in and
+            // back so that it is reused with its event.
+            guid_.Next(message_.id);
+            message_.connection = std::move(event.connection);
+            message_.data.swap(*event.data);
             struct Restore {
                 WebSocketEvent& event;
                 WebSocketMessage& message;
                 ~Restore() {
                     event.connection = std::move(message.connection);
-                    *event.data = std::move(message.data);
+                    message.data.swap(*event.data);
                 }
-            } restore{event, message};
-            onMessage.Invoke(message);
-            OnMessage(message);
+            } restore{event, message_};
+            onMessage.Invoke(message_);
+            OnMessage(message_);
             break;
         }
         case WebSocketEventType::Close:

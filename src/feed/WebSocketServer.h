@@ -9,8 +9,8 @@
 //
 // Bounds, all in WebSocketServerOptions: a handshake must arrive whole within a time and a size, a
 // frame's payload has a maximum length (a larger one closes that connection), and the event queue
-// has a capacity in events and in text bytes (a reader waits, leaving data in TCP, until the main
-// thread has drained it).
+// has a capacity in events and in payload bytes (a reader waits, leaving data in TCP, until the
+// main thread has drained it).
 //
 // Errors are logged, never thrown: a refused client is logged and its socket closed; a socket error
 // on the listener ends listening ("SocketException " + the error text).
@@ -43,8 +43,11 @@ struct WebSocketServerOptions {
     std::chrono::milliseconds handshakeTimeout{5000};
     std::size_t maxRequestBytes = 16 * 1024;
     std::size_t maxFrameLength = 1024 * 1024;  // payload bytes
+    // The queue between the readers and the main thread. Its payload bytes set the server's
+    // memory under load: the main thread holds one drained queue's worth while readers refill
+    // it, and up to twice that is kept for reuse.
     std::size_t maxQueuedEvents = 4096;
-    std::size_t maxQueuedBytes = 64 * 1024 * 1024;  // text bytes of the queued messages
+    std::size_t maxQueuedBytes = 1024 * 1024;
 };
 
 // Listeners take references: a message's text is not copied per listener.
@@ -112,6 +115,7 @@ class WebSocketServer {
     // Main thread only.
     WebSocketGuid guid_;
     std::vector<WebSocketEvent> delivering_;
+    WebSocketMessage message_;  // what message listeners receive, refilled for each message
     bool inDeliver_ = false;
     engine::Lifetime lifetime_;
 };

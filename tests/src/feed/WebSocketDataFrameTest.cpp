@@ -105,13 +105,21 @@ TEST(WebSocketDataFrame, DecodesUtf8AndReplacesInvalidSequences) {
         {"\xE2\x28\xA1", bad + "(" + bad},
         {std::string(20, 'x') + "\x80", std::string(20, 'x') + bad},
     };
+    // Decoding into a text reused from case to case, longer or shorter than the next.
+    std::string reused = "left over from an earlier, longer message";
     for (const Case& c : cases) {
         std::string text = c.bytes;
         MakeValidUtf8(text);
         EXPECT_EQ(text, c.text);
         const std::string frame = MakeFrame(1, c.bytes);
-        EXPECT_EQ(DecodeText(ReadDataFrame(Bytes(frame), 100).frame), c.text);
+        const WebSocketDataFrame read = ReadDataFrame(Bytes(frame), 100).frame;
+        EXPECT_EQ(DecodeText(read), c.text);
+        DecodeText(read, reused);
+        EXPECT_EQ(reused, c.text);
     }
+    const std::string unmasked = MakeFrame(1, "plain", false);
+    DecodeText(ReadDataFrame(Bytes(unmasked), 100).frame, reused);
+    EXPECT_EQ(reused, "");
 }
 
 }  // namespace

@@ -81,19 +81,50 @@ TEST(WebSocketEventQueue, AQueueFullOfTextHoldsTheProducerBack) {
     EXPECT_EQ(Ids(out), (std::vector<std::string>{"654321"}));
 }
 
-// Delivered events go back to a producer, to be freed on its thread.
-TEST(WebSocketEventQueue, HandsDeliveredEventsBackToAProducer) {
-    WebSocketEventQueue queue(10, 1000);
-    ASSERT_TRUE(queue.Push(Message(1)));
+WebSocketEvent Text(int n, std::size_t size) {
+    return {std::to_string(n), WebSocketEventType::Message, nullptr, std::string(size, 'x')};
+}
+
+// Delivered events come back to producers as spares, as many as each push held, with their text
+// storage and without their connection; spares are bounded by twice the queue's payload bytes, and
+// a text too large to keep is freed.
+TEST(WebSocketEventQueue, ReusesDeliveredEventsAsSpares) {
+    WebSocketEventQueue queue(10, 250);  // spares: up to 500 bytes of text storage
+    const auto owner = std::make_shared<int>(0);
+    const std::shared_ptr<WebSocketConnection> connection(owner, nullptr);
+    std::vector<WebSocketEvent> batch;
+    batch.push_back(Text(0, WebSocketEventQueue::kMaxSpareText + 1));
+    for (int i = 1; i <= 6; ++i)
+        batch.push_back(Text(i, 100));
+    for (auto& event : batch)
+        event.connection = connection;
+    ASSERT_TRUE(queue.Push(batch));  // larger than the bounds: an empty queue lets it in
     std::vector<WebSocketEvent> out;
     queue.Drain(out);
-    queue.Drain(out);  // hands back event 1
-    std::vector<WebSocketEvent> batch, delivered;
-    batch.push_back(Message(2));
-    ASSERT_TRUE(queue.Push(batch, nullptr, &delivered));
-    EXPECT_EQ(Ids(delivered), (std::vector<std::string>{"1"}));
+    ASSERT_EQ(out.size(), 7u);
+    queue.Drain(out);                 // the 7 delivered go back
+    EXPECT_EQ(owner.use_count(), 2);  // `owner` and `connection`: the spares hold none
+    std::vector<WebSocketEvent> spares;
+    for (int i = 7; i <= 8; ++i)
+        batch.push_back(Message(i));
+    ASSERT_TRUE(queue.Push(batch, nullptr, &spares));
+    EXPECT_EQ(spares.size(), 2u);  // as many as pushed
+    for (int i = 9; i <= 16; ++i)
+        batch.push_back(Message(i));
+    ASSERT_TRUE(queue.Push(batch, nullptr, &spares));
+    // The large text went; five of the six 100-byte texts fitted the bound.
+    ASSERT_EQ(spares.size(), 6u);
+    int withText = 0;
+    for (const auto& spare : spares) {
+        if (!spare.data)
+            continue;
+        ++withText;
+        EXPECT_EQ(spare.data->capacity(), 100u);
+    }
+    EXPECT_EQ(withText, 5);
     queue.Drain(out);
-    EXPECT_EQ(Ids(out), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(out.size(), 10u);
+    EXPECT_EQ(out.front().id, "7");
 }
 
 TEST(WebSocketEventQueue, CloseAndCancelReleaseWaitingProducers) {
@@ -119,8 +150,10 @@ TEST(WebSocketGuid, GivesDistinctVersion4Text) {
     WebSocketGuid guid;
     const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> seen;
+    std::string reused;
     for (int i = 0; i < 1000; ++i) {
-        const std::string id = guid.Next();
+        guid.Next(reused);  // written over the last one
+        const std::string id = i % 2 ? guid.Next() : reused;
         ASSERT_TRUE(std::regex_match(id, form)) << id;
         seen.insert(id);
     }

@@ -34,10 +34,11 @@ std::string Payload(std::size_t size) {
     return text;
 }
 
-// Every length form, sent back to back in one write, arrives whole and in order.
+// Every length form, sent back to back in one write, arrives whole and in order; frames larger
+// than the read buffer come between small ones, and texts are reused at other lengths.
 TEST_F(WebSocketServerReading, DeliversTextFramesOfEveryLengthFormInOrder) {
     Connect();
-    const std::size_t sizes[] = {0, 1, 125, 126, 200, 65535, 65536, 70000};
+    const std::size_t sizes[] = {0, 1, 125, 126, 200, 65535, 65536, 70000, 3, 40000, 5, 0, 17};
     std::string bytes;
     for (std::size_t size : sizes)
         bytes += MakeFrame(1, Payload(size));
