@@ -1,6 +1,9 @@
 #include "src/feed/WebSocketHandshake.h"
 
-#include "src/feed/WebSocketSha1.h"
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <array>
 
 namespace sprout {
 
@@ -42,8 +45,13 @@ std::optional<std::string> RefusalOf(const RequestHeader& request) {
 std::string AcceptValue(std::string_view key) {
     std::string input(key);
     input.append(kAcceptGuid);
-    return Base64(
-        Sha1(std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size())));
+    std::array<unsigned char, SHA_DIGEST_LENGTH> digest{};
+    SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest.data());
+    // 20 bytes give 28 characters of Base64 and a terminating zero.
+    std::array<unsigned char, 4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1> text{};
+    const int length = EVP_EncodeBlock(text.data(), digest.data(), SHA_DIGEST_LENGTH);
+    return std::string(reinterpret_cast<const char*>(text.data()),
+                       static_cast<std::size_t>(length));
 }
 
 WebSocketHandshakeAnswer AnswerHandshake(std::string_view text) {

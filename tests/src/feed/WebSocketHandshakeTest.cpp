@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/sha.h>
-
-#include <string_view>
-
-#include "src/feed/WebSocketSha1.h"
 #include "tests/src/feed/TestWebSocketClient.h"
 
 namespace sprout {
@@ -16,61 +11,6 @@ using testing::UpgradeRequest;
 
 TEST(WebSocketHandshake, AcceptValueIsRfc6455sExample) {
     EXPECT_EQ(AcceptValue("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
-}
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (auto byte : bytes) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    return text;
-}
-
-TEST(WebSocketSha1, MatchesPublishedDigests) {
-    struct Case {
-        std::string input;
-        const char* digest;
-    };
-    const Case cases[] = {
-        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Hex(Sha1(Bytes(c.input))), c.digest) << c.input.size() << " bytes";
-}
-
-// Every tail length around the one- and two-block padding edges, against OpenSSL's digest.
-TEST(WebSocketSha1, MatchesOpenSslForEveryLengthUpTo200Bytes) {
-    std::string input;
-    for (int length = 0; length <= 200; ++length) {
-        std::uint8_t expected[SHA_DIGEST_LENGTH];
-        SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), expected);
-        EXPECT_EQ(Hex(Sha1(Bytes(input))), Hex(expected)) << length << " bytes";
-        input += static_cast<char>('!' + length % 90);
-    }
-}
-
-TEST(WebSocketSha1, Base64PadsTheLastGroup) {
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"", ""},
-        {"f", "Zg=="},
-        {"fo", "Zm8="},
-        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="},
-        {"foobar", "Zm9vYmFy"},
-        {"\xff\xfe", "//4="},
-    };
-    for (const auto& [input, text] : cases)
-        EXPECT_EQ(Base64(Bytes(input)), text) << input;
 }
 
 TEST(WebSocketHandshake, RepliesWithSwitchingProtocols) {
