@@ -13,11 +13,12 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/Clock.h"
 #include "src/pose/BlazePose.h"
 #include "src/pose/TflitePoseInterpreter.h"
-#include "tflite/Interpreter.h"
 #include "tests/src/pose/TestPictures.h"
 #include "tests/src/pose/VideoFrameReader.h"
+#include "tflite/Interpreter.h"
 
 namespace sprout {
 namespace {
@@ -74,13 +75,16 @@ bool HaveModels() {
            std::filesystem::exists(ModelsDir() / "pose_landmark_full.tflite");
 }
 
+// `clock` times the landmark filters; the tracking tests step a manual one a frame at a time, so
+// the filters see the video's frame rate however slowly the machine runs them.
 std::unique_ptr<BlazePose> MakePose(const std::string& landmarkModel, int screenW, int screenH,
-                                    bool filter = true) {
+                                    bool filter = true, const engine::Clock* clock = nullptr) {
     BlazePose::Options options;
     options.detect.modelPath = "pose_detection.tflite";
     options.landmark.modelPath = landmarkModel;
     options.landmark.useFilter = filter;
-    auto pose = std::make_unique<BlazePose>(options, TflitePoseInterpreter::Runtime(ModelsDir()));
+    auto pose =
+        std::make_unique<BlazePose>(options, TflitePoseInterpreter::Runtime(ModelsDir()), clock);
     // With the screen the size of the frame, viewport landmarks are frame positions.
     pose->SetScreenSize(screenW, screenH);
     return pose;
@@ -252,8 +256,9 @@ TEST(RealVideoTracking, FollowsAWalkerOverConsecutiveFrames) {
     // The camera sees part of the square, which a man crosses in about 25 frames.
     const int cropX = 120, cropY = 120, cropW = 320, cropH = 320;
     engine::Texture view = testing::Crop(frame, cropX, cropY, cropW, cropH);
-    auto pose = MakePose("pose_landmark_full.tflite", cropW, cropH);
-    auto fresh = MakePose("pose_landmark_full.tflite", cropW, cropH);
+    engine::ManualClock clock;
+    auto pose = MakePose("pose_landmark_full.tflite", cropW, cropH, true, &clock);
+    auto fresh = MakePose("pose_landmark_full.tflite", cropW, cropH, true, &clock);
 
     const int frames = 25;
     int checked = 0;
@@ -264,6 +269,7 @@ TEST(RealVideoTracking, FollowsAWalkerOverConsecutiveFrames) {
     float largestStep = 0;
     for (int i = 0; i < frames; ++i) {
         if (i > 0) {
+            clock.Advance(1.0 / 10);
             ASSERT_TRUE(reader.Next(frame));
             view = testing::Crop(frame, cropX, cropY, cropW, cropH);
         }
@@ -328,7 +334,8 @@ TEST(RealPictureTracking, FollowsAPictureShiftedAndScaledFrameByFrame) {
     ASSERT_TRUE(hip0.has_value());
     const Vector2 hipPixels{hip0->x * w, (1 - hip0->y) * h};
 
-    auto pose = MakePose("pose_landmark_full.tflite", w, h);
+    engine::ManualClock clock;
+    auto pose = MakePose("pose_landmark_full.tflite", w, h, true, &clock);
     const int frames = 24;
     int detectorRuns = 0;
     float worstError = 0;
@@ -337,6 +344,7 @@ TEST(RealPictureTracking, FollowsAPictureShiftedAndScaledFrameByFrame) {
         const float tx = 3.0f * i - hipPixels.x * (scale - 1);
         const float ty = -1.5f * i - hipPixels.y * (scale - 1);
         const engine::Texture frame = Warp(*picture, scale, tx, ty);
+        clock.Advance(1.0 / 30);
         detectorRuns += pose->NeedsDetectionUpdate() ? 1 : 0;
         const PoseLandmarkDetect::Result* result = pose->Invoke(frame);
         ASSERT_NE(result, nullptr) << "frame " << i;
