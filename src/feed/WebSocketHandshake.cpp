@@ -1,5 +1,9 @@
 #include "src/feed/WebSocketHandshake.h"
 
+// SHA1_Init/Update/Final are deprecated in OpenSSL 3 in favour of EVP, but EVP's first digest
+// initialises the whole provider machinery: 2.3 MB of resident memory for one 20-byte hash in a
+// server that otherwise needs about 6. The low-level functions run the same SHA-1 directly.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
@@ -46,7 +50,10 @@ std::string AcceptValue(std::string_view key) {
     std::string input(key);
     input.append(kAcceptGuid);
     std::array<unsigned char, SHA_DIGEST_LENGTH> digest{};
-    SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest.data());
+    SHA_CTX context;
+    SHA1_Init(&context);
+    SHA1_Update(&context, input.data(), input.size());
+    SHA1_Final(digest.data(), &context);
     // 20 bytes give 28 characters of Base64 and a terminating zero.
     std::array<unsigned char, 4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1> text{};
     const int length = EVP_EncodeBlock(text.data(), digest.data(), SHA_DIGEST_LENGTH);
