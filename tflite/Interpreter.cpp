@@ -5,12 +5,15 @@
 #include "tflite/DenseConv1x1.h"
 #include "tflite/DepthwiseBlock.h"
 #include "tflite/DirectDepthwise.h"
+#include "tflite/ImageConv2D.h"
 #include "tflite/NarrowConv2D.h"
 #include "tflite/OpRegistry.h"
 #include "tflite/Partitioner.h"
 #include "tflite/SparseConv1x1.h"
 #include "tflite/model/ModelReader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -282,11 +285,19 @@ std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
         return std::make_unique<DenseConv1x1>(pixels, s.inChannels, s.outChannels, s.weights,
                                               s.bias, s.min, s.max, pool_->Handle());
     }
-    if (s.batch != 1 || !NarrowConv2D::Supports(s.inChannels, s.outChannels))
+    if (s.batch != 1)
         return nullptr;
-    ++narrowCount_;
-    return std::make_unique<NarrowConv2D>(s.window, s.inChannels, s.outChannels, s.weights, s.bias,
-                                          s.min, s.max, pool_->Handle());
+    if (NarrowConv2D::Supports(s.inChannels, s.outChannels)) {
+        ++narrowCount_;
+        return std::make_unique<NarrowConv2D>(s.window, s.inChannels, s.outChannels, s.weights,
+                                              s.bias, s.min, s.max, pool_->Handle());
+    }
+    if (ImageConv2D::Supports(s.inChannels, s.outChannels)) {
+        ++imageCount_;
+        return std::make_unique<ImageConv2D>(s.window, s.inChannels, s.outChannels, s.weights,
+                                             s.bias, s.min, s.max, pool_->Handle());
+    }
+    return nullptr;
 }
 
 void Interpreter::FuseDepthwiseBlocks() {
@@ -351,6 +362,64 @@ void Interpreter::FuseDepthwiseBlocks() {
     }
 }
 
+void Interpreter::FusePadsIntoImageConvolutions() {
+    const SubGraph& g = graph();
+    std::vector<std::size_t> readers(g.tensors.size(), 0);
+    std::vector<std::int64_t> producer(g.tensors.size(), -1);
+    for (std::size_t s = 0; s < steps_.size(); ++s) {
+        for (std::int32_t in : steps_[s].runInputs)
+            ++readers[in];
+        producer[steps_[s].output] = static_cast<std::int64_t>(s);
+    }
+    for (std::int32_t t : g.outputs)
+        ++readers[t];
+    for (Step& conv : steps_) {
+        if (conv.fusedAway || conv.fusedBlock)
+            continue;
+        const ConvSpec s = DescribeConv(conv);
+        if (!s.valid || s.depthwise || s.pointwise || s.batch != 1 ||
+            NarrowConv2D::Supports(s.inChannels, s.outChannels) ||
+            !ImageConv2D::Supports(s.inChannels, s.outChannels))
+            continue;
+        const std::int64_t padAt = producer[s.input];
+        if (padAt < 0 || readers[s.input] != 1)
+            continue;
+        Step& pad = steps_[padAt];
+        const Operator& op = g.operators[pad.opIndex];
+        if (model_.operatorCodes[op.opcodeIndex].builtinCode !=
+                static_cast<std::int32_t>(BuiltinOperator::Pad) ||
+            pad.runInputs.size() != 1 || op.inputs.size() != 2)
+            continue;
+        // {before, after} for N, H, W, C; only H and W may be padded.
+        const auto bytes = constants_.data[op.inputs[1]];
+        std::array<std::int32_t, 8> p{};
+        if (g.tensors[op.inputs[1]].type != TensorType::Int32 || bytes.size() != sizeof(p))
+            continue;
+        std::memcpy(p.data(), bytes.data(), sizeof(p));
+        if (p[0] != 0 || p[1] != 0 || p[6] != 0 || p[7] != 0 ||
+            std::any_of(p.begin(), p.end(), [](std::int32_t v) { return v < 0; }))
+            continue;
+        // The zeros the PAD would write become window padding over its input.
+        ops::Window2D w = s.window;
+        w.inH -= p[2] + p[3];
+        w.inW -= p[4] + p[5];
+        w.padTop += p[2];
+        w.padBottom += p[3];
+        w.padLeft += p[4];
+        w.padRight += p[5];
+        if (w.inH <= 0 || w.inW <= 0)
+            continue;
+        conv.kernel = std::make_unique<ImageConv2D>(w, s.inChannels, s.outChannels, s.weights,
+                                                    s.bias, s.min, s.max, pool_->Handle());
+        conv.runInputs = {pad.runInputs.front()};
+        conv.fusedPad = true;
+        pad.fusedAway = true;
+        pad.kernel.reset();
+        pad.runInputs.clear();
+        ++imageCount_;
+    }
+}
+
 bool Interpreter::IsPadOutput(std::int32_t tensor) const {
     for (const Step& step : steps_)
         if (step.output == tensor)
@@ -362,6 +431,7 @@ bool Interpreter::IsPadOutput(std::int32_t tensor) const {
 void Interpreter::LowerToXnnpack() {
     const SubGraph& g = graph();
     FuseDepthwiseBlocks();
+    FusePadsIntoImageConvolutions();
     std::vector<Partitioner::Node> nodes;
     for (Step& step : steps_) {
         Partitioner::Node node;
@@ -373,8 +443,9 @@ void Interpreter::LowerToXnnpack() {
         // narrow and some depthwise convolutions run on Sprout's own kernels.
         node.delegable = model_.operatorCodes[g.operators[step.opIndex].opcodeIndex].builtinCode !=
                          static_cast<std::int32_t>(BuiltinOperator::Concatenation);
-        if (step.fusedAway || step.fusedBlock) {
-            // Runs inside a DepthwiseBlock (or is one); the fused-away steps have no inputs.
+        if (step.fusedAway || step.fusedBlock || step.fusedPad) {
+            // Runs inside a DepthwiseBlock or a convolution (or is one); the fused-away steps
+            // have no inputs.
             node.delegable = false;
         } else if (auto own = OwnKernelFor(step)) {
             step.kernel = std::move(own);
@@ -416,9 +487,9 @@ void Interpreter::LowerToXnnpack() {
     engine::log::Debug(
         "tflite: {} of {} operators in {} XNNPACK subgraphs; own kernels: {} sparse and {} dense "
         "1x1, "
-        "{} narrow, {} depthwise",
+        "{} narrow, {} on the image, {} depthwise",
         loweredCount_, steps_.size(), partitions_.size(), sparseCount_, denseCount_, narrowCount_,
-        depthwiseCount_);
+        imageCount_, depthwiseCount_);
 }
 
 std::span<const std::int32_t> Interpreter::InputTensorShape(std::size_t index) const {

@@ -5,8 +5,9 @@
 // On the Xnnpack backend the plan is lowered to XNNPACK subgraphs (XnnPartition), split by
 // Partitioner around the operators that run on Sprout's own kernels: CONCATENATION, which
 // XNNPACK's subgraph API lacks, 1x1 convolutions (SparseConv1x1 for mostly-zero filters,
-// DenseConv1x1 for the rest), convolutions with very few outputs (NarrowConv2D) and depthwise
-// convolutions with few channels (DirectDepthwise).
+// DenseConv1x1 for the rest), convolutions with very few outputs (NarrowConv2D) or very few
+// inputs (ImageConv2D, the first layer on the picture) and depthwise convolutions with few
+// channels (DirectDepthwise).
 // Tensors crossing a split live in the arena; a partition XNNPACK refuses is logged and runs one
 // kernel per operator.
 //
@@ -93,6 +94,8 @@ class Interpreter {
     std::size_t DenseConvolutionCount() const { return denseCount_; }
     // Convolutions with at most NarrowConv2D::kMaxOutChannels outputs run on Sprout's own kernel.
     std::size_t NarrowConvolutionCount() const { return narrowCount_; }
+    // Convolutions with at most ImageConv2D::kMaxInChannels inputs, likewise.
+    std::size_t ImageConvolutionCount() const { return imageCount_; }
     // Depthwise convolutions on DirectDepthwise.
     std::size_t DirectDepthwiseCount() const { return depthwiseCount_; }
     // Residual depthwise → 1x1 → ADD blocks run as one DepthwiseBlock.
@@ -115,6 +118,7 @@ class Interpreter {
         // A DepthwiseBlock (on an ADD) runs this step's operator: it runs nothing itself.
         bool fusedAway = false;
         bool fusedBlock = false;  // this step runs a DepthwiseBlock
+        bool fusedPad = false;    // this convolution reads the input of a PAD fused into it
         // Bound once by AllocateTensors.
         std::vector<const float*> inputData;
         float* outputData = nullptr;
@@ -131,8 +135,8 @@ class Interpreter {
     Interpreter(std::vector<std::uint8_t> bytes, const InterpreterOptions& options);
     Status Load();
     void LowerToXnnpack();
-    // Sprout's own kernel for a step (1x1 convolutions, sparse or dense; narrow ones; depthwise
-    // ones with few channels), or null.
+    // Sprout's own kernel for a step (1x1 convolutions, sparse or dense; narrow ones; ones on the
+    // image; depthwise ones with few channels), or null.
     std::unique_ptr<ops::Kernel> OwnKernelFor(const Step& step);
     bool IsPadOutput(std::int32_t tensor) const;
     // A convolution step's constants and geometry; valid only for CONV_2D and DEPTHWISE_CONV_2D
@@ -152,6 +156,9 @@ class Interpreter {
     // depthwise → 1x1 → ADD with the depthwise input, on wide maps of few channels: one
     // DepthwiseBlock on the ADD step.
     void FuseDepthwiseBlocks();
+    // PAD (of height and width) → convolution that ImageConv2D takes: the convolution reads the
+    // PAD's input with the padding in its window, and the PAD does not run.
+    void FusePadsIntoImageConvolutions();
     const SubGraph& graph() const { return model_.subgraphs.front(); }
     const float* TensorData(std::int32_t tensor) const;
 
@@ -168,6 +175,7 @@ class Interpreter {
     std::size_t sparseCount_ = 0;
     std::size_t denseCount_ = 0;
     std::size_t narrowCount_ = 0;
+    std::size_t imageCount_ = 0;
     std::size_t depthwiseCount_ = 0;
     std::size_t blockCount_ = 0;
     std::unique_ptr<std::uint8_t, ArenaDeleter> arena_;

@@ -49,6 +49,8 @@ TEST_P(PoseModelTest, XnnpackMatchesTheReference) {
     EXPECT_GT((*xnn)->DenseConvolutionCount(), 0u);
     EXPECT_GT((*xnn)->DirectDepthwiseCount(), 0u);
     EXPECT_EQ((*xnn)->NarrowConvolutionCount(), p.narrow);
+    // The first layer, on the picture.
+    EXPECT_EQ((*xnn)->ImageConvolutionCount(), 1u);
     std::printf(
         "%s: %zu sparse, %zu dense 1x1, %zu narrow, %zu depthwise convolutions, %zu blocks\n",
         p.file, (*xnn)->SparseConvolutionCount(), (*xnn)->DenseConvolutionCount(),
