@@ -1,5 +1,7 @@
 #include "tflite/DepthwiseBlock.h"
 
+#include "tflite/RowSplit.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__)
@@ -130,11 +132,7 @@ DepthwiseBlock::DepthwiseBlock(const ops::Window2D& window, std::size_t channels
             weights_[k * channels + o] = pointwiseFilter[o * channels + k];
     if (!pointwiseBias.empty())
         std::copy(pointwiseBias.begin(), pointwiseBias.end(), bias_.begin());
-    const std::size_t threads =
-        threadpool != nullptr ? std::max<std::size_t>(1, pthreadpool_get_threads_count(threadpool))
-                              : 1;
-    // About four items per thread.
-    rowsPerItem_ = std::max<std::size_t>(1, height_ / (4 * threads));
+    rowsPerItem_ = RowsPerItem(window.outH, threadpool);
     items_ = std::max<std::size_t>(1, (height_ + rowsPerItem_ - 1) / rowsPerItem_);
     scratch_ = std::make_unique<float[]>(items_ * width_ * channels);
 }

@@ -300,17 +300,23 @@ std::unique_ptr<ops::Kernel> Interpreter::OwnKernelFor(const Step& step) {
     return nullptr;
 }
 
-void Interpreter::FuseDepthwiseBlocks() {
+Interpreter::Dataflow Interpreter::StepDataflow() const {
     const SubGraph& g = graph();
-    std::vector<std::size_t> readers(g.tensors.size(), 0);
-    std::vector<std::int64_t> producer(g.tensors.size(), -1);
+    Dataflow flow{std::vector<std::size_t>(g.tensors.size(), 0),
+                  std::vector<std::int64_t>(g.tensors.size(), -1)};
     for (std::size_t s = 0; s < steps_.size(); ++s) {
         for (std::int32_t in : steps_[s].runInputs)
-            ++readers[in];
-        producer[steps_[s].output] = static_cast<std::int64_t>(s);
+            ++flow.readers[in];
+        flow.producer[steps_[s].output] = static_cast<std::int64_t>(s);
     }
     for (std::int32_t t : g.outputs)
-        ++readers[t];
+        ++flow.readers[t];
+    return flow;
+}
+
+void Interpreter::FuseDepthwiseBlocks() {
+    const SubGraph& g = graph();
+    const auto [readers, producer] = StepDataflow();
     auto isCode = [&](const Step& step, BuiltinOperator code) {
         return model_.operatorCodes[g.operators[step.opIndex].opcodeIndex].builtinCode ==
                static_cast<std::int32_t>(code);
@@ -364,15 +370,7 @@ void Interpreter::FuseDepthwiseBlocks() {
 
 void Interpreter::FusePadsIntoImageConvolutions() {
     const SubGraph& g = graph();
-    std::vector<std::size_t> readers(g.tensors.size(), 0);
-    std::vector<std::int64_t> producer(g.tensors.size(), -1);
-    for (std::size_t s = 0; s < steps_.size(); ++s) {
-        for (std::int32_t in : steps_[s].runInputs)
-            ++readers[in];
-        producer[steps_[s].output] = static_cast<std::int64_t>(s);
-    }
-    for (std::int32_t t : g.outputs)
-        ++readers[t];
+    const auto [readers, producer] = StepDataflow();
     for (Step& conv : steps_) {
         if (conv.fusedAway || conv.fusedBlock)
             continue;

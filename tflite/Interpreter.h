@@ -153,6 +153,12 @@ class Interpreter {
         std::int32_t input = -1;
     };
     ConvSpec DescribeConv(const Step& step) const;
+    // Per tensor: how many steps (and graph outputs) read it, and the step that writes it (-1).
+    struct Dataflow {
+        std::vector<std::size_t> readers;
+        std::vector<std::int64_t> producer;
+    };
+    Dataflow StepDataflow() const;
     // depthwise → 1x1 → ADD with the depthwise input, on wide maps of few channels: one
     // DepthwiseBlock on the ADD step.
     void FuseDepthwiseBlocks();

@@ -1,5 +1,7 @@
 #include "tflite/NarrowConv2D.h"
 
+#include "tflite/RowSplit.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__)
@@ -210,19 +212,10 @@ NarrowConv2D::NarrowConv2D(const ops::Window2D& window, std::size_t inChannels,
       bias_(outChannels, 0.0f) {
     if (!bias.empty())
         std::copy(bias.begin(), bias.end(), bias_.begin());
-    // Columns ox with 0 <= ox * stride - padLeft and ox * stride - padLeft + span < inW.
-    const int span = (w_.kernelW - 1) * w_.dilationW;
-    const int first = (w_.padLeft + w_.strideW - 1) / w_.strideW;
-    const int lastStart = w_.inW - 1 - span + w_.padLeft;  // largest ox * stride
-    const int end = lastStart < 0 ? 0 : lastStart / w_.strideW + 1;
-    interiorBegin_ = static_cast<std::size_t>(std::clamp(first, 0, w_.outW));
-    interiorEnd_ = static_cast<std::size_t>(std::clamp(end, first, w_.outW));
-    const std::size_t threads =
-        threadpool != nullptr ? std::max<std::size_t>(1, pthreadpool_get_threads_count(threadpool))
-                              : 1;
-    // About four items per thread.
-    rowsPerItem_ = std::max<std::size_t>(
-        1, static_cast<std::size_t>(w_.outH) / std::max<std::size_t>(1, 4 * threads));
+    const ColumnRange interior = InteriorColumns(w_);
+    interiorBegin_ = interior.begin;
+    interiorEnd_ = interior.end;
+    rowsPerItem_ = RowsPerItem(w_.outH, threadpool);
 }
 
 void NarrowConv2D::RunRows(void* context, std::size_t firstRow, std::size_t rows) {
