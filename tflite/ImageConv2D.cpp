@@ -136,7 +136,8 @@ void RowAvx2(const View& v, int oy, std::size_t interiorBegin, std::size_t inter
 // the 16 vector registers.
 RowFn SelectRow(std::size_t outChannels) {
 #if SPROUT_IMAGE_AVX2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (avx2) {
         switch (outChannels / 8) {
             case 1:
                 return &RowAvx2<1, 8>;
