@@ -1,5 +1,7 @@
 #include "tflite/DenseConv1x1.h"
 
+#include "tflite/CpuFeatures.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -113,7 +115,7 @@ using TileFn = void (*)(const Tile&);
 
 TileFn SelectTile() {
 #if SPROUT_DENSE_AVX2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (HasAvx2Fma())
         return &TileAvx2;
 #endif
     return &TileScalar;

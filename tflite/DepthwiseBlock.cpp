@@ -1,5 +1,6 @@
 #include "tflite/DepthwiseBlock.h"
 
+#include "tflite/CpuFeatures.h"
 #include "tflite/RowSplit.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ using RowFn = void (*)(const Row&);
 
 RowFn SelectRow() {
 #if SPROUT_BLOCK_AVX2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (HasAvx2Fma())
         return &RowAvx2;
 #endif
     return &RowScalar;

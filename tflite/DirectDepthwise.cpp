@@ -1,6 +1,6 @@
 #include "tflite/DirectDepthwise.h"
 
-#include "tflite/RowSplit.h"
+#include "tflite/CpuFeatures.h"
 
 #include <algorithm>
 
@@ -53,7 +53,7 @@ Rows RowsInside(const ops::Window2D& w, int oy) {
     return r;
 }
 
-void RowScalar(const View& v, int oy, std::size_t /*interiorBegin*/, std::size_t /*interiorEnd*/) {
+void RowScalar(const View& v, int oy, ColumnRange /*interior*/) {
     const Rows rows = RowsInside(v.w, oy);
     for (int ox = 0; ox < v.w.outW; ++ox) {
         float* out = v.Out(ox);
@@ -137,33 +137,22 @@ __attribute__((target("avx2,fma"))) void GroupAvx2(const View& v, const Rows& ro
 }
 
 // A block of channels at a time, so that the window rows of a block stay in L1 along the row.
-void RowAvx2(const View& v, int oy, std::size_t interiorBegin, std::size_t interiorEnd) {
+void RowAvx2(const View& v, int oy, ColumnRange interior) {
     const Rows rows = RowsInside(v.w, oy);
-    const auto begin = static_cast<int>(interiorBegin);
-    const auto end = static_cast<int>(interiorEnd);
     for (std::size_t c0 = 0; c0 < v.channels; c0 += kBlock) {
         const std::size_t c1 = std::min(v.channels, c0 + kBlock);
-        int ox = 0;
-        for (; ox < begin; ++ox)
-            PixelAvx2(v, rows, oy, ox, c0, c1);
-        for (; ox + kGroup <= end; ox += kGroup)
-            GroupAvx2(v, rows, oy, ox, c0, c1);
-        // The interior's tail: one more group ending at its end, recomputing a few pixels.
-        if (ox < end && end - begin >= kGroup) {
-            GroupAvx2(v, rows, oy, end - kGroup, c0, c1);
-            ox = end;
-        }
-        for (; ox < v.w.outW; ++ox)
-            PixelAvx2(v, rows, oy, ox, c0, c1);
+        WalkRow(
+            interior, v.w.outW, kGroup, [&](int ox) { PixelAvx2(v, rows, oy, ox, c0, c1); },
+            [&](int ox) { GroupAvx2(v, rows, oy, ox, c0, c1); });
     }
 }
 #endif
 
-using RowFn = void (*)(const View&, int, std::size_t, std::size_t);
+using RowFn = void (*)(const View&, int, ColumnRange);
 
 RowFn SelectRow() {
 #if SPROUT_DEPTHWISE_AVX2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (HasAvx2Fma())
         return &RowAvx2;
 #endif
     return &RowScalar;
@@ -183,9 +172,7 @@ DirectDepthwise::DirectDepthwise(const ops::Window2D& window, std::size_t channe
       bias_(channels, 0.0f) {
     if (!bias.empty())
         std::copy(bias.begin(), bias.end(), bias_.begin());
-    const ColumnRange interior = InteriorColumns(w_);
-    interiorBegin_ = interior.begin;
-    interiorEnd_ = interior.end;
+    interior_ = InteriorColumns(w_);
     rowsPerItem_ = RowsPerItem(w_.outH, threadpool);
 }
 
@@ -193,7 +180,7 @@ void DirectDepthwise::ComputeRow(const float* input, int row, float* outRow) con
     static const RowFn rowFn = SelectRow();
     const View view{w_,         channels_,  filter_.data(), bias_.data(),
                     outputMin_, outputMax_, input,          outRow};
-    rowFn(view, row, interiorBegin_, interiorEnd_);
+    rowFn(view, row, interior_);
 }
 
 void DirectDepthwise::RunRows(void* context, std::size_t firstRow, std::size_t rows) {

@@ -1,6 +1,6 @@
 #include "tflite/ImageConv2D.h"
 
-#include "tflite/RowSplit.h"
+#include "tflite/CpuFeatures.h"
 
 #include <algorithm>
 
@@ -65,9 +65,9 @@ void PixelScalar(const View& v, int oy, int ox) {
         out[o] = std::min(std::max(out[o], v.min), v.max);
 }
 
-using RowFn = void (*)(const View&, int, std::size_t, std::size_t);
+using RowFn = void (*)(const View&, int, ColumnRange);
 
-void RowScalar(const View& v, int oy, std::size_t /*interiorBegin*/, std::size_t /*interiorEnd*/) {
+void RowScalar(const View& v, int oy, ColumnRange /*interior*/) {
     for (int ox = 0; ox < v.w.outW; ++ox)
         PixelScalar(v, oy, ox);
 }
@@ -114,21 +114,10 @@ __attribute__((target("avx2,fma"))) void GroupAvx2(const View& v, int oy, int ox
 }
 
 template <int B, int P>
-void RowAvx2(const View& v, int oy, std::size_t interiorBegin, std::size_t interiorEnd) {
-    const auto begin = static_cast<int>(interiorBegin);
-    const auto end = static_cast<int>(interiorEnd);
-    int ox = 0;
-    for (; ox < begin; ++ox)
-        PixelScalar(v, oy, ox);
-    for (; ox + P <= end; ox += P)
-        GroupAvx2<B, P>(v, oy, ox);
-    // The interior's tail: one more group ending at its end, recomputing a few pixels.
-    if (ox < end && end - begin >= P) {
-        GroupAvx2<B, P>(v, oy, end - P);
-        ox = end;
-    }
-    for (; ox < v.w.outW; ++ox)
-        PixelScalar(v, oy, ox);
+void RowAvx2(const View& v, int oy, ColumnRange interior) {
+    WalkRow(
+        interior, v.w.outW, P, [&](int ox) { PixelScalar(v, oy, ox); },
+        [&](int ox) { GroupAvx2<B, P>(v, oy, ox); });
 }
 #endif
 
@@ -136,8 +125,7 @@ void RowAvx2(const View& v, int oy, std::size_t interiorBegin, std::size_t inter
 // the 16 vector registers.
 RowFn SelectRow(std::size_t outChannels) {
 #if SPROUT_IMAGE_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    if (avx2) {
+    if (HasAvx2Fma()) {
         switch (outChannels / 8) {
             case 1:
                 return &RowAvx2<1, 8>;
@@ -185,9 +173,7 @@ ImageConv2D::ImageConv2D(const ops::Window2D& window, std::size_t inChannels,
             for (std::size_t c = 0; c < inChannels; ++c)
                 taps_[(k * inChannels + c) * outChannels + o] =
                     filter[(o * window2 + k) * inChannels + c];
-    const ColumnRange interior = InteriorColumns(w_);
-    interiorBegin_ = interior.begin;
-    interiorEnd_ = interior.end;
+    interior_ = InteriorColumns(w_);
     rowsPerItem_ = RowsPerItem(w_.outH, threadpool);
 }
 
@@ -198,7 +184,7 @@ void ImageConv2D::RunRows(void* context, std::size_t firstRow, std::size_t rows)
                     self->taps_.data(), self->bias_.data(), self->outputMin_,
                     self->outputMax_,   self->runInput_,    self->runOutput_};
     for (std::size_t r = firstRow; r < firstRow + rows; ++r)
-        rowFn(view, static_cast<int>(r), self->interiorBegin_, self->interiorEnd_);
+        rowFn(view, static_cast<int>(r), self->interior_);
 }
 
 ops::Status ImageConv2D::Run(std::span<const float* const> inputs, float* output) {

@@ -9,6 +9,7 @@
 // vectors of 8. Output rows are split over the pool; Run allocates nothing.
 #pragma once
 
+#include "tflite/RowSplit.h"
 #include "tflite/ops/Kernel.h"
 #include "tflite/ops/OutputShapes.h"
 
@@ -47,8 +48,7 @@ class ImageConv2D final : public ops::Kernel {
     pthreadpool_t threadpool_;
     std::vector<float> taps_;  // [kernelH][kernelW][in][out]
     std::vector<float> bias_;
-    // Output columns whose window lies inside the input's width: [interiorBegin_, interiorEnd_).
-    std::size_t interiorBegin_ = 0, interiorEnd_ = 0;
+    ColumnRange interior_;  // output columns whose window lies inside the input's width
     std::size_t rowsPerItem_ = 1;
     // Set for the duration of Run (the pool's task sees only this object).
     const float* runInput_ = nullptr;

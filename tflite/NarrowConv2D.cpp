@@ -1,6 +1,6 @@
 #include "tflite/NarrowConv2D.h"
 
-#include "tflite/RowSplit.h"
+#include "tflite/CpuFeatures.h"
 
 #include <algorithm>
 
@@ -62,7 +62,7 @@ void PixelScalar(const View& v, int oy, int ox) {
     }
 }
 
-void RowScalar(const View& v, int oy, std::size_t /*interiorBegin*/, std::size_t /*interiorEnd*/) {
+void RowScalar(const View& v, int oy, ColumnRange /*interior*/) {
     for (int ox = 0; ox < v.w.outW; ++ox)
         PixelScalar(v, oy, ox);
 }
@@ -163,29 +163,18 @@ __attribute__((target("avx2,fma"))) void GroupAvx2(const View& v, int oy, int ox
     }
 }
 
-void RowAvx2(const View& v, int oy, std::size_t interiorBegin, std::size_t interiorEnd) {
-    const auto begin = static_cast<int>(interiorBegin);
-    const auto end = static_cast<int>(interiorEnd);
-    int ox = 0;
-    for (; ox < begin; ++ox)
-        PixelAvx2(v, oy, ox);
-    for (; ox + static_cast<int>(kGroup) <= end; ox += static_cast<int>(kGroup))
-        GroupAvx2(v, oy, ox);
-    // The interior's tail: one more group ending at its end, recomputing a few pixels.
-    if (ox < end && end - begin >= static_cast<int>(kGroup)) {
-        GroupAvx2(v, oy, end - static_cast<int>(kGroup));
-        ox = end;
-    }
-    for (; ox < v.w.outW; ++ox)
-        PixelAvx2(v, oy, ox);
+void RowAvx2(const View& v, int oy, ColumnRange interior) {
+    WalkRow(
+        interior, v.w.outW, static_cast<int>(kGroup), [&](int ox) { PixelAvx2(v, oy, ox); },
+        [&](int ox) { GroupAvx2(v, oy, ox); });
 }
 #endif
 
-using RowFn = void (*)(const View&, int, std::size_t, std::size_t);
+using RowFn = void (*)(const View&, int, ColumnRange);
 
 RowFn SelectRow() {
 #if SPROUT_NARROW_AVX2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (HasAvx2Fma())
         return &RowAvx2;
 #endif
     return &RowScalar;
@@ -212,9 +201,7 @@ NarrowConv2D::NarrowConv2D(const ops::Window2D& window, std::size_t inChannels,
       bias_(outChannels, 0.0f) {
     if (!bias.empty())
         std::copy(bias.begin(), bias.end(), bias_.begin());
-    const ColumnRange interior = InteriorColumns(w_);
-    interiorBegin_ = interior.begin;
-    interiorEnd_ = interior.end;
+    interior_ = InteriorColumns(w_);
     rowsPerItem_ = RowsPerItem(w_.outH, threadpool);
 }
 
@@ -225,7 +212,7 @@ void NarrowConv2D::RunRows(void* context, std::size_t firstRow, std::size_t rows
                     self->bias_.data(), self->outputMin_,  self->outputMax_,   self->runInput_,
                     self->runOutput_};
     for (std::size_t r = firstRow; r < firstRow + rows; ++r)
-        rowFn(view, static_cast<int>(r), self->interiorBegin_, self->interiorEnd_);
+        rowFn(view, static_cast<int>(r), self->interior_);
 }
 
 ops::Status NarrowConv2D::Run(std::span<const float* const> inputs, float* output) {

@@ -26,6 +26,26 @@ inline ColumnRange InteriorColumns(const ops::Window2D& w) {
             static_cast<std::size_t>(std::clamp(end, first, w.outW))};
 }
 
+// One output row: the border columns pixel by pixel (`pixel(ox)`), the interior in groups of
+// `group` (`groupAt(ox)`). A tail shorter than a group is one more group ending at the interior's
+// end, recomputing a few pixels, when the interior holds a whole group; else pixel by pixel.
+template <class Pixel, class Group>
+void WalkRow(ColumnRange interior, int outW, int group, Pixel&& pixel, Group&& groupAt) {
+    const auto begin = static_cast<int>(interior.begin);
+    const auto end = static_cast<int>(interior.end);
+    int ox = 0;
+    for (; ox < begin; ++ox)
+        pixel(ox);
+    for (; ox + group <= end; ox += group)
+        groupAt(ox);
+    if (ox < end && end - begin >= group) {
+        groupAt(end - group);
+        ox = end;
+    }
+    for (; ox < outW; ++ox)
+        pixel(ox);
+}
+
 // About four items per thread of the pool.
 inline std::size_t RowsPerItem(int outH, pthreadpool_t threadpool) {
     const std::size_t threads =

@@ -1,5 +1,7 @@
 #include "tflite/SparseConv1x1.h"
 
+#include "tflite/CpuFeatures.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -130,15 +132,6 @@ __attribute__((target("avx2,fma"))) void Transpose8x8Avx2(const float* src, std:
 }
 #endif
 
-bool HasAvx2() {
-#if SPROUT_SPARSE_AVX2
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-#else
-    return false;
-#endif
-}
-
 using TransposeFn = void (*)(const float*, std::size_t, float*, std::size_t);
 using ComputeFn = void (*)(const Rows&, const float*, float*, std::size_t);
 
@@ -210,7 +203,7 @@ SparseConv1x1::SparseConv1x1(std::size_t pixels, std::size_t inChannels, std::si
 
 void SparseConv1x1::RunItems(const float* input, float* output, std::size_t firstItem,
                              std::size_t endItem, float* scratch) const {
-    const bool avx2 = HasAvx2();
+    const bool avx2 = HasAvx2Fma();
 #if SPROUT_SPARSE_AVX2
     const TransposeFn block = avx2 ? &Transpose8x8Avx2 : &Transpose8x8Scalar;
     const ComputeFn compute = avx2 ? &ComputeAvx2 : &ComputeScalar;
