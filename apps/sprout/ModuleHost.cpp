@@ -13,7 +13,7 @@ ModuleHost::ModuleHost(Runner& runner, SproutApp::Options options)
 ModuleHost::~ModuleHost() = default;
 
 void ModuleHost::Unload() {
-    runner_.Loop().Post([this] {
+    runner_.Loop().Post(lifetime_.Token(), [this] {
         if (!app_)
             return;
         app_.reset();

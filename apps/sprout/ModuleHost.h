@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "apps/sprout/Runner.h"
+#include "engine/core/Lifetime.h"
 #include "src/app/GameManager.h"
 #include "src/app/SproutApp.h"
 
@@ -24,6 +25,7 @@ class ModuleHost final : public ApplicationControl {
   private:
     Runner& runner_;
     std::unique_ptr<SproutApp> app_;
+    engine::Lifetime lifetime_;  // an unload posted before this host goes is dropped
 };
 
 }  // namespace sprout

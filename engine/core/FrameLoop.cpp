@@ -11,6 +11,21 @@ namespace engine {
 namespace {
 // Read by worker threads (awaiters, the end of a task on a worker); written by the main thread.
 std::atomic<FrameLoop*> currentLoop{nullptr};
+
+// One faulty callback must not end the frame, nor the session: it is logged and the frame goes
+// on. Returns false when `call` threw.
+template <class Call>
+bool Contained(const char* site, Call&& call) {
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        log::Error("{} failed: {}", site, e.what());
+    } catch (...) {
+        log::Error("{} failed with a non-standard exception", site);
+    }
+    return false;
+}
 }  // namespace
 
 float Evaluate(Ease ease, float t) {
@@ -90,7 +105,12 @@ void FrameLoop::Tick() {
 
 void FrameLoop::Post(std::function<void()> job) {
     std::lock_guard lock(postMutex_);
-    posted_.push_back(std::move(job));
+    posted_.push_back({LifetimeToken(), false, std::move(job)});
+}
+
+void FrameLoop::Post(LifetimeToken owner, std::function<void()> job) {
+    std::lock_guard lock(postMutex_);
+    posted_.push_back({std::move(owner), true, std::move(job)});
 }
 
 void FrameLoop::RunPosted() {
@@ -98,12 +118,10 @@ void FrameLoop::RunPosted() {
         std::lock_guard lock(postMutex_);
         postedRunning_.swap(posted_);
     }
-    for (auto& job : postedRunning_) {
-        try {
-            job();
-        } catch (const std::exception& e) {
-            log::Error("Posted job failed: {}", e.what());
-        }
+    for (auto& posted : postedRunning_) {
+        if (posted.owned && !Alive(posted.owner))
+            continue;  // its owner has gone
+        Contained("Posted job", posted.job);
     }
     postedRunning_.clear();
 }
@@ -121,7 +139,7 @@ void FrameLoop::RunUpdaters() {
             anyEnded = true;
             continue;
         }
-        updaters_[i].callback();
+        Contained("Per-frame callback", updaters_[i].callback);
     }
     if (anyEnded)
         std::erase_if(updaters_, [](const auto& u) { return !Alive(u.owner); });
@@ -164,7 +182,9 @@ void FrameLoop::RunTimers() {
             } else {
                 timer.cancelled = true;
             }
-            timer.callback();
+            // A throwing interval timer waits for its next frame instead of catching up.
+            if (!Contained("Timer", timer.callback))
+                break;
         }
     }
     std::erase_if(timers_, [](const Timer& t) { return t.cancelled || !Alive(t.owner); });
@@ -232,10 +252,16 @@ void FrameLoop::RunTweens() {
         double delta = tweens_[i].options.time == TimeKind::Game ? deltaTime_ : unscaledDeltaTime_;
         if (delta <= 0 && tweens_[i].duration > 0)
             continue;
-        if (ApplyTweenStep(tweens_[i], delta)) {
+        bool finished = false;
+        // A tween whose step throws stops there: its later values would build on a broken one.
+        if (!Contained("Tween", [&] { finished = ApplyTweenStep(tweens_[i], delta); })) {
+            tweens_[i].killed = true;
+            continue;
+        }
+        if (finished) {
             tweens_[i].killed = true;
             if (tweens_[i].options.onComplete)
-                tweens_[i].options.onComplete();
+                Contained("Tween completion", tweens_[i].options.onComplete);
         }
     }
     std::erase_if(tweens_, [](const TweenState& t) { return t.killed || !Alive(t.owner); });

@@ -8,6 +8,10 @@
 // Everything here runs on the thread that calls Tick(), except Post(), which any thread may call.
 // A frame that is idle after warm-up allocates nothing.
 //
+// Errors: an exception thrown by a posted job, a per-frame callback, a timer or a tween is caught
+// at its call site and logged; the rest of the frame and later frames run as usual (a tween that
+// throws stops). One faulty callback never ends the loop.
+//
 // The loop is process-wide like the engine it stands in for: the most recently constructed one is
 // FrameLoop::Current() until it is destroyed. Awaiters and Forget() use it.
 #pragma once
@@ -72,6 +76,9 @@ class FrameLoop {
 
     // Any thread: runs `job` on the main thread at the start of the next frame.
     void Post(std::function<void()> job);
+    // The same for an owner: the job is dropped when `owner` (a token taken on the main thread)
+    // has ended by the time it would run.
+    void Post(LifetimeToken owner, std::function<void()> job);
     WorkerPool& Workers() { return workers_; }
 
     // Called every frame while `owner` lives.
@@ -152,9 +159,15 @@ class FrameLoop {
     double realTime_ = 0;
     double timeScale_ = 1;
 
+    struct PostedJob {
+        LifetimeToken owner;
+        bool owned;
+        std::function<void()> job;
+    };
+
     std::mutex postMutex_;
-    std::vector<std::function<void()>> posted_;
-    std::vector<std::function<void()>> postedRunning_;
+    std::vector<PostedJob> posted_;
+    std::vector<PostedJob> postedRunning_;
 
     // Deques: callbacks may register more while they run, and a deque's elements stay put.
     std::deque<Updater> updaters_;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "engine/core/FrameLoop.h"
+#include "engine/core/Log.h"
 #include "engine/core/TestLoop.h"
 
 namespace engine {
@@ -80,6 +84,90 @@ TEST(FrameLoopPost, JobsFromOtherThreadsRunOnTheMainThreadInOrder) {
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
 }
+
+TEST(FrameLoopPost, AnOwnersJobIsDroppedOnceTheOwnerHasGone) {
+    TestLoop t;
+    std::vector<std::string> ran;
+    auto kept = std::make_unique<Lifetime>();
+    auto gone = std::make_unique<Lifetime>();
+    std::thread producer([&, keptToken = kept->Token(), goneToken = gone->Token()] {
+        t.loop.Post(keptToken, [&] { ran.push_back("kept"); });
+        t.loop.Post(goneToken, [&] { ran.push_back("gone"); });
+        t.loop.Post([&] { ran.push_back("unowned"); });
+    });
+    producer.join();
+    gone.reset();  // after posting, before the frame runs the job
+    t.Step();
+    EXPECT_EQ(ran, (std::vector<std::string>{"kept", "unowned"}));
+}
+
+// Each site throws in frame 1; the callbacks of every other site must still run in that frame
+// and the next, and the failure must be logged once.
+struct ThrowingSite {
+    const char* name;
+    const char* logged;
+};
+
+class FrameLoopContainment : public ::testing::TestWithParam<ThrowingSite> {};
+
+TEST_P(FrameLoopContainment, AThrowingCallbackLeavesTheRestOfTheFrameAndLaterFramesRunning) {
+    const std::string site = GetParam().name;
+    log::ScopedLogCapture capture;
+    TestLoop t;
+    Lifetime owner;
+    std::vector<std::string> ran;
+    auto maybeThrow = [&](const std::string& here) {
+        ran.push_back(here);
+        if (here == site && t.loop.FrameCount() == 1)
+            throw std::runtime_error("boom in " + here);
+    };
+    t.loop.Post([&] { maybeThrow("post"); });
+    t.loop.OnUpdate(owner, [&] { maybeThrow("update"); });
+    t.loop.OnUpdate(owner, [&] { ran.push_back("update2"); });
+    t.loop.Every(owner, 1.0 / 120, [&] { maybeThrow("timer"); });
+    t.loop.After(owner, 0, [&] { ran.push_back("timer2"); });
+    TweenOptions once;
+    once.onComplete = [&] { maybeThrow("complete"); };
+    bool tweenStarted = false;
+    t.loop.Tween(
+        owner, 1.0 / 120,
+        [&](float) {
+            if (std::exchange(tweenStarted, true))
+                maybeThrow("tween");
+        },
+        once);
+    t.loop.Tween(owner, 10, [&](float) { ran.push_back("tween2"); });
+    bool resumed = false;
+    [&]() -> Task<void> {
+        co_await NextFrame();
+        resumed = true;
+    }()
+                 .Forget(owner);
+
+    ASSERT_NO_THROW(t.Step());
+    for (const char* other : {"update2", "timer2", "tween2"})
+        EXPECT_NE(std::find(ran.begin(), ran.end(), other), ran.end()) << other;
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(capture.Count(GetParam().logged), 1u);
+    EXPECT_EQ(capture.Count("boom in " + site), 1u);
+
+    ran.clear();
+    ASSERT_NO_THROW(t.Step());
+    EXPECT_NE(std::find(ran.begin(), ran.end(), "update"), ran.end());
+    EXPECT_NE(std::find(ran.begin(), ran.end(), "update2"), ran.end());
+    EXPECT_NE(std::find(ran.begin(), ran.end(), "tween2"), ran.end());
+    if (site == "timer")
+        EXPECT_NE(std::find(ran.begin(), ran.end(), "timer"), ran.end())
+            << "an interval timer that threw fires again";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySite, FrameLoopContainment,
+                         ::testing::Values(ThrowingSite{"post", "Posted job failed"},
+                                           ThrowingSite{"update", "Per-frame callback failed"},
+                                           ThrowingSite{"timer", "Timer failed"},
+                                           ThrowingSite{"tween", "Tween failed"},
+                                           ThrowingSite{"complete", "Tween completion failed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameLoopCurrent, InnermostLoopIsCurrentUntilDestroyed) {
     TestLoop outer;
