@@ -24,6 +24,8 @@ struct TestTensor {
     std::uint32_t buffer = 0;
     std::string name;
     FlatPtr sparsity;  // a SparsityParameters table, or null
+    // The raw is_variable byte, or absent; any byte, to test how the reader reads bools.
+    std::optional<std::uint8_t> isVariable;
 };
 
 struct TestOperator {
@@ -99,6 +101,8 @@ struct TestModel {
             std::vector<FlatField> fields{
                 Child(0, Scalars(t.shape)), Scalar<std::int8_t>(1, t.type),
                 Scalar<std::uint32_t>(2, t.buffer), Child(3, String(t.name))};
+            if (t.isVariable)
+                fields.push_back(Scalar<std::uint8_t>(5, *t.isVariable));
             if (t.sparsity)
                 fields.push_back(Child(6, t.sparsity));
             tensorTables.push_back(Table(fields));
@@ -131,6 +135,11 @@ inline FlatPtr AddOptionsTable(std::int8_t activation = 0) {
 }
 inline FlatPtr ConcatenationOptionsTable(std::int32_t axis, std::int8_t activation = 0) {
     return Table({Scalar<std::int32_t>(0, axis), Scalar<std::int8_t>(1, activation)});
+}
+inline FlatPtr ResizeBilinearOptionsTable(std::uint8_t alignCorners,
+                                          std::uint8_t halfPixelCenters) {
+    return Table(
+        {Scalar<std::uint8_t>(2, alignCorners), Scalar<std::uint8_t>(3, halfPixelCenters)});
 }
 inline FlatPtr Conv2DOptionsTable(std::int8_t padding, std::int32_t stride,
                                   std::int8_t activation = 0) {

@@ -19,6 +19,20 @@ namespace tflite {
 
 class FlatVector;
 
+// The scalar stored at `at`. A bool is a byte in the file, and any byte but 0 is true: copying
+// the byte into a bool would be undefined for 2..255.
+template <class T>
+T LoadScalar(const std::uint8_t* at) {
+    static_assert(std::is_arithmetic_v<T>);
+    if constexpr (std::is_same_v<T, bool>) {
+        return *at != 0;
+    } else {
+        T value;
+        std::memcpy(&value, at, sizeof(T));
+        return value;
+    }
+}
+
 // A field of a table: its slot in the vtable and its schema name (for error messages).
 struct Field {
     std::uint16_t id;
@@ -42,9 +56,7 @@ class FlatTable {
             return defaultValue;
         if (std::uint64_t{offset} + sizeof(T) > tableSize_)
             return OutOfTable(field);
-        T value;
-        std::memcpy(&value, bytes_.data() + position_ + offset, sizeof(T));
-        return value;
+        return LoadScalar<T>(bytes_.data() + position_ + offset);
     }
 
     Result<std::optional<FlatTable>> Table(Field field) const;

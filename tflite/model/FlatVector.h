@@ -7,10 +7,8 @@
 #include "tflite/model/Status.h"
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 namespace tflite {
@@ -30,11 +28,9 @@ class FlatVector {
 
     template <class T>
     T ScalarAt(std::size_t index) const {
-        static_assert(std::is_arithmetic_v<T>);
-        T value{};
-        if (index < size_ && sizeof(T) == elementSize_)
-            std::memcpy(&value, bytes_.data() + data_ + index * sizeof(T), sizeof(T));
-        return value;
+        if (index >= size_ || sizeof(T) != elementSize_)
+            return T{};
+        return LoadScalar<T>(bytes_.data() + data_ + index * sizeof(T));
     }
     template <class T>
     std::vector<T> ToVector() const {

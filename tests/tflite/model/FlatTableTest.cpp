@@ -93,6 +93,21 @@ TEST(FlatTable, DamageIsReportedNotRead) {
     }
 }
 
+// Any byte but 0 is true, read without copying the byte into a bool (undefined for 2..255).
+TEST(FlatTable, BoolsReadAnyNonZeroByteAsTrue) {
+    for (const std::uint8_t byte : {0x00, 0x01, 0x02, 0x80, 0xff}) {
+        const auto bytes = FlatWriter::Finish(
+            Table({Scalar<std::uint8_t>(0, byte), Child(3, Bytes({0x01, byte}))}), "TEST");
+        auto root = FlatTable::Root(bytes, "TEST");
+        ASSERT_TRUE(root.IsOk()) << root.Message();
+        const bool expected = byte != 0;
+        EXPECT_EQ(*root->Scalar<bool>(kA, !expected), expected) << int{byte};
+        auto values = root->Vector(kValues, 1);
+        ASSERT_TRUE(values.IsOk() && values->has_value());
+        EXPECT_EQ((*values)->ToVector<bool>(), (std::vector<bool>{true, expected})) << int{byte};
+    }
+}
+
 TEST(FlatTable, ShortFilesAreRefused) {
     for (std::size_t size : {0, 3, 4, 7}) {
         const std::vector<std::uint8_t> bytes(size, 0);

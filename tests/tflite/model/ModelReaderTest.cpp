@@ -96,6 +96,27 @@ TEST(ModelReader, ReadsSparsityWithEachIndexType) {
     }
 }
 
+// A flatbuffer bool is a byte: any byte but 0 is true, and reading it must not copy the byte into
+// a bool (a value other than 0 or 1 there is undefined behaviour, which UBSan reports).
+TEST(ModelReader, BoolFieldsReadAnyNonZeroByteAsTrue) {
+    for (const std::uint8_t byte : {0x00, 0x01, 0x02, 0x80, 0xff}) {
+        TestModel m = SmallAdd();
+        m.tensors[0].isVariable = byte;
+        m.opcodes.push_back({23});  // RESIZE_BILINEAR
+        m.operators.push_back({1, {2}, {2}, 15, testing::ResizeBilinearOptionsTable(byte, byte)});
+        const auto bytes = m.Build();
+        auto model = ModelReader::Read(bytes);
+        ASSERT_TRUE(model.IsOk()) << model.Message();
+        const SubGraph& g = model->subgraphs[0];
+        const bool expected = byte != 0;
+        EXPECT_EQ(g.tensors[0].isVariable, expected) << int{byte};
+        const auto* resize = std::get_if<ResizeBilinearOptions>(&g.operators[1].options);
+        ASSERT_NE(resize, nullptr);
+        EXPECT_EQ(resize->alignCorners, expected) << int{byte};
+        EXPECT_EQ(resize->halfPixelCenters, expected) << int{byte};
+    }
+}
+
 // Each case breaks one thing; the error must name it.
 struct Malformed {
     const char* name;
