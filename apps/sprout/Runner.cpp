@@ -14,6 +14,17 @@ namespace {
 
 constexpr std::chrono::nanoseconds kFrame{1'000'000'000 / 60};
 
+engine::StdioHostBridgeOptions BridgeOptions(const engine::Settings& settings) {
+    engine::StdioHostBridgeOptions options;
+    const auto maxLine = settings.GetInt("maxHostLineBytes", 0);
+    if (maxLine > 0)
+        options.maxLineBytes = static_cast<std::size_t>(maxLine);
+    else if (settings.Has("maxHostLineBytes"))
+        engine::log::Warning("Setting maxHostLineBytes must be positive; using {}",
+                             options.maxLineBytes);
+    return options;
+}
+
 sigset_t StopSignalSet() {
     sigset_t set;
     sigemptyset(&set);
@@ -37,7 +48,7 @@ Runner::Runner(engine::Settings settings, std::shared_ptr<std::istream> input, s
       stopSignals_(StopSignalSet()),
       settings_(std::move(settings)),
       loop_(clock_),
-      bridge_(loop_, std::move(input), output) {
+      bridge_(loop_, std::move(input), output, BridgeOptions(settings_)) {
     if (auto logFile = settings_.GetString("logFile"); !logFile.empty())
         engine::log::SetFile(logFile);
     bridge_.SetUnknownCallHandler([](std::string_view name, std::string_view text) {

@@ -114,7 +114,15 @@ Settings Settings::FromJsonText(std::string_view text, Environment environment,
     try {
         parsed = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        throw std::runtime_error(source + " is not valid JSON: " + e.what());
+        // The parser's own message quotes what it last read, which may be a secret: give only
+        // where the error is.
+        const size_t at = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+        const auto before = text.substr(0, at);
+        const size_t line = 1 + std::count(before.begin(), before.end(), '\n');
+        const size_t lineStart = before.rfind('\n');
+        const size_t column = lineStart == std::string_view::npos ? at + 1 : at - lineStart;
+        throw std::runtime_error(source + " is not valid JSON (error at line " +
+                                 std::to_string(line) + ", column " + std::to_string(column) + ")");
     }
     if (!parsed.is_object())
         throw std::runtime_error(source + " must hold one JSON object, not " +
@@ -182,8 +190,9 @@ bool Settings::IsSecretKey(std::string_view key) {
 
 void Settings::RegisterSecrets() const {
     for (const auto& [key, value] : values_) {
-        if (IsSecretKey(key) && std::holds_alternative<std::string>(value))
-            log::RegisterSecret(std::get<std::string>(value));
+        // Numbers too: a numeric PIN is as secret as a text key, and a warning prints the value.
+        if (IsSecretKey(key) && !std::holds_alternative<bool>(value))
+            log::RegisterSecret(ToText(value));
     }
     for (const auto& [name, value] : environment_) {
         if (IsSecretKey(name.substr(kEnvironmentPrefix.size())))

@@ -14,8 +14,9 @@
 // the JSON value. A value that does not fit the asked type gives the default and a warning.
 //
 // Secrets: the value of every key whose name contains "key", "secret", "token" or "password"
-// (any case) is registered with engine::log::RegisterSecret when loaded (string values from the
-// file or text, and every matching environment value), so it never appears in a log line.
+// (any case) is registered with engine::log::RegisterSecret when loaded (string and number values
+// from the file or text, and every matching environment value), so it never appears in a log
+// line. A parse error names the position only, never the text around it.
 //
 // Threading: a Settings is an immutable value once loaded; const use from any thread is safe.
 // Errors: Load and FromJsonText throw std::runtime_error with a message naming the source (the

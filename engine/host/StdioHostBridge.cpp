@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <iostream>
 #include <mutex>
 #include <ostream>
@@ -15,12 +16,15 @@ namespace {
 constexpr size_t kExcerptLength = 120;
 }
 
-// What the bridge and its reader share. `loop` is guarded by `mutex` (the reader posts through
-// it); `owner` is touched on the main thread only.
+// What the bridge and its reader share. `loop` and the queue counts are guarded by `mutex` (the
+// reader posts through the loop and waits on `space`); `owner` is touched on the main thread only.
 struct StdioHostBridge::Shared {
     std::mutex mutex;
+    std::condition_variable space;
     FrameLoop* loop = nullptr;
     bool readerDone = false;
+    size_t queuedLines = 0;
+    size_t queuedBytes = 0;
     StdioHostBridge* owner = nullptr;
 };
 
@@ -34,10 +38,46 @@ struct StdioHostBridge::InputLine {
 
 namespace {
 
-std::string Excerpt(std::string_view line) {
-    if (line.size() <= kExcerptLength)
-        return std::string(line);
-    return std::string(line.substr(0, kExcerptLength)) + "...";
+// The start of a line for the error log. Masked before the cut: a secret that straddles the
+// cut would otherwise keep its beginning. The cut does not split a UTF-8 sequence.
+std::string Excerpt(std::string_view line, bool cutAlready) {
+    std::string masked = log::Mask(line);
+    if (masked.size() <= kExcerptLength)
+        return cutAlready ? masked + "..." : masked;
+    size_t end = kExcerptLength;
+    while (end > 0 && (static_cast<unsigned char>(masked[end]) & 0xC0) == 0x80)
+        --end;
+    masked.resize(end);
+    return masked + "...";
+}
+
+enum class LineRead { Line, TooLong, End };
+
+// Reads one line without its '\n'. Keeps at most `max` bytes of it (plus a final '\r') in
+// `line` and counts the whole in `length` (without the '\r'), so a huge line never sits in memory.
+LineRead ReadBoundedLine(std::istream& in, std::string& line, size_t max, size_t& length) {
+    line.clear();
+    length = 0;
+    std::streambuf* buffer = in.rdbuf();
+    bool any = false;
+    int last = 0;
+    for (;;) {
+        const auto c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof() || c == '\n') {
+            if (c == std::char_traits<char>::eof() && !any) {
+                in.setstate(std::ios::eofbit);
+                return LineRead::End;
+            }
+            if (last == '\r')
+                --length;  // measured as delivered, without it
+            return length > max ? LineRead::TooLong : LineRead::Line;
+        }
+        any = true;
+        last = c;
+        if (length <= max)
+            line.push_back(static_cast<char>(c));
+        ++length;
+    }
 }
 
 bool Blank(std::string_view line) {
@@ -75,11 +115,11 @@ void Parse(std::string_view line, std::string& call, std::string& text, std::str
 }  // namespace
 
 StdioHostBridge::StdioHostBridge(FrameLoop& loop, std::shared_ptr<std::istream> input,
-                                 std::ostream& output)
+                                 std::ostream& output, StdioHostBridgeOptions options)
     : output_(output), shared_(std::make_shared<Shared>()) {
     shared_->loop = &loop;
     shared_->owner = this;
-    reader_ = std::thread(&StdioHostBridge::ReadLines, shared_, std::move(input));
+    reader_ = std::thread(&StdioHostBridge::ReadLines, shared_, std::move(input), options);
 }
 
 StdioHostBridge::~StdioHostBridge() {
@@ -89,7 +129,8 @@ StdioHostBridge::~StdioHostBridge() {
         shared_->loop = nullptr;
         readerDone = shared_->readerDone;
     }
-    shared_->owner = nullptr;  // lines already posted find no bridge and are dropped
+    shared_->space.notify_all();  // a reader waiting for room sees the bridge has gone
+    shared_->owner = nullptr;     // lines already posted find no bridge and are dropped
     if (readerDone)
         reader_.join();
     else
@@ -100,32 +141,56 @@ std::shared_ptr<std::istream> StdioHostBridge::StandardInput() {
     return std::shared_ptr<std::istream>(&std::cin, [](std::istream*) {});
 }
 
-void StdioHostBridge::ReadLines(std::shared_ptr<Shared> shared,
-                                std::shared_ptr<std::istream> input) {
-    auto post = [&shared](InputLine line) {
-        std::lock_guard lock(shared->mutex);
+void StdioHostBridge::ReadLines(std::shared_ptr<Shared> shared, std::shared_ptr<std::istream> input,
+                                StdioHostBridgeOptions options) {
+    // Waits for room in the queue; false once the bridge has gone.
+    auto post = [&shared, &options](InputLine line) {
+        const size_t bytes = line.call.size() + line.text.size() + line.error.size();
+        std::unique_lock lock(shared->mutex);
+        shared->space.wait(lock, [&] {
+            return !shared->loop || shared->queuedLines == 0 ||
+                   (shared->queuedLines < options.maxQueuedLines &&
+                    shared->queuedBytes + bytes <= options.maxQueuedBytes);
+        });
         if (!shared->loop)
             return false;
-        shared->loop->Post([shared, line = std::move(line)] {
+        ++shared->queuedLines;
+        shared->queuedBytes += bytes;
+        shared->loop->Post([shared, bytes, line = std::move(line)] {
+            {
+                std::lock_guard lock(shared->mutex);
+                --shared->queuedLines;
+                shared->queuedBytes -= bytes;
+            }
+            shared->space.notify_one();
             if (shared->owner)
                 shared->owner->Handle(line);
         });
         return true;
     };
     std::string raw;
+    size_t length = 0;
     size_t number = 0;
     bool bridgeAlive = true;
-    while (bridgeAlive && std::getline(*input, raw)) {
+    for (LineRead read; bridgeAlive && (read = ReadBoundedLine(*input, raw, options.maxLineBytes,
+                                                               length)) != LineRead::End;) {
         ++number;
+        InputLine line;
+        line.number = number;
+        if (read == LineRead::TooLong) {
+            line.error =
+                fmt::format("{} bytes, longer than the limit of {}", length, options.maxLineBytes);
+            line.text = Excerpt(raw, true);
+            bridgeAlive = post(std::move(line));
+            continue;
+        }
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
         if (Blank(raw))
             continue;
-        InputLine line;
-        line.number = number;
         Parse(raw, line.call, line.text, line.error);
         if (!line.error.empty())
-            line.text = Excerpt(raw);  // what the error log shows
+            line.text = Excerpt(raw, false);  // what the error log shows
         bridgeAlive = post(std::move(line));
     }
     if (bridgeAlive) {

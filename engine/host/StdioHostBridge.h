@@ -21,10 +21,16 @@
 // state that tells it the bridge is gone, after which it posts nothing. The loop must outlive
 // the bridge.
 //
+// Bounds (StdioHostBridgeOptions): a line longer than maxLineBytes is refused with one error line
+// that shows only its start (secrets masked before the cut); only its first maxLineBytes are ever
+// held. Lines read but not yet delivered are bounded in count and bytes: beyond that the reader
+// waits for the main thread, so a fast host is pushed back by its pipe instead of filling memory.
+//
 // Threading: main thread only, apart from the reader. Errors: nothing throws; input errors are
 // logged and skipped, a failing output is logged once.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -36,9 +42,17 @@
 
 namespace engine {
 
+struct StdioHostBridgeOptions {
+    // Well above any real host call (a test-run record is under 1 KB).
+    std::size_t maxLineBytes = 1024 * 1024;
+    std::size_t maxQueuedLines = 256;
+    std::size_t maxQueuedBytes = 4 * 1024 * 1024;
+};
+
 class StdioHostBridge final : public HostBridge {
   public:
-    StdioHostBridge(FrameLoop& loop, std::shared_ptr<std::istream> input, std::ostream& output);
+    StdioHostBridge(FrameLoop& loop, std::shared_ptr<std::istream> input, std::ostream& output,
+                    StdioHostBridgeOptions options = {});
     ~StdioHostBridge() override;
     StdioHostBridge(const StdioHostBridge&) = delete;
     StdioHostBridge& operator=(const StdioHostBridge&) = delete;
@@ -53,7 +67,8 @@ class StdioHostBridge final : public HostBridge {
     struct Shared;
     struct InputLine;
 
-    static void ReadLines(std::shared_ptr<Shared> shared, std::shared_ptr<std::istream> input);
+    static void ReadLines(std::shared_ptr<Shared> shared, std::shared_ptr<std::istream> input,
+                          StdioHostBridgeOptions options);
     void Handle(const InputLine& line);
 
     std::ostream& output_;

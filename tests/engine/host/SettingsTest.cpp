@@ -1,5 +1,6 @@
 #include "engine/core/Settings.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -133,6 +134,46 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedFile{"Nested", R"({"net": {"port": 1}})", "\"net\" is a object"},
                       MalformedFile{"ListValue", R"({"ports": [1, 2]})", "\"ports\" is a array"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file broken inside a secret's value must not quote it in the error.
+TEST_F(SettingsFileTest, AParseErrorGivesThePositionAndNeverTheSecret) {
+    const std::string secret = "sk-live-4c7d19e2ab";
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* position;
+    };
+    const Case cases[] = {
+        {"Unterminated", "{\n  \"speechApiKey\": \"" + secret, "line 2"},
+        {"ControlCharacter", "{\"speechApiKey\": \"" + secret + "\n\"}", "line 1, column 37"},
+        {"NumberSecretThenGarbage", "{\"pinPassword\": 4417, \"x\": " + secret + "}", "line 1"},
+    };
+    for (const auto& c : cases) {
+        auto file = folder.Write("secret-settings.json", c.content);
+        log::ScopedLogCapture capture;
+        try {
+            Settings::Load(file, {});
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_THAT(message, ::testing::HasSubstr("is not valid JSON")) << c.name;
+            EXPECT_THAT(message, ::testing::HasSubstr(c.position)) << c.name;
+            EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr(secret.substr(0, 6))))
+                << c.name;
+            EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr("4417"))) << c.name;
+        }
+        EXPECT_TRUE(capture.Lines().empty()) << c.name;
+    }
+}
+
+TEST_F(SettingsFileTest, ANumericSecretIsMaskedToo) {
+    auto file = folder.Write("settings.json", R"({"doorPassword": 4417093})");
+    Settings settings = Settings::Load(file, {});
+    log::ScopedLogCapture capture;
+    EXPECT_EQ(settings.GetBool("doorPassword", false), false);  // warns, printing the value
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_THAT(capture.Lines()[0].text, ::testing::Not(::testing::HasSubstr("4417093")));
+}
 
 TEST_F(SettingsFileTest, FolderInPlaceOfTheFileCannotBeRead) {
     try {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -80,11 +82,40 @@ void PrintTo(const Received& r, std::ostream* os) {
     *os << r.call << "(" << r.text << ")";
 }
 
+// Serves a text a few bytes per read, like a pipe, and counts what the reader has taken.
+class CountingInput : public std::streambuf {
+  public:
+    explicit CountingInput(std::string text) : text_(std::move(text)) {}
+    size_t Taken() const { return taken_.load(); }
+
+  protected:
+    int_type underflow() override {
+        if (taken_ >= text_.size())
+            return traits_type::eof();
+        const size_t n = std::min<size_t>(kChunk, text_.size() - taken_);
+        char* start = text_.data() + taken_.load();
+        setg(start, start, start + n);
+        taken_ += n;
+        return traits_type::to_int_type(*start);
+    }
+
+  private:
+    static constexpr size_t kChunk = 64;
+    std::string text_;
+    std::atomic<size_t> taken_{0};
+};
+
+class CountingStream : public std::istream {
+  public:
+    explicit CountingStream(std::string text) : std::istream(&buffer), buffer(std::move(text)) {}
+    CountingInput buffer;
+};
+
 class StdioHostBridgeTest : public ::testing::Test {
   protected:
-    void Start(std::string input) {
+    void Start(std::string input, StdioHostBridgeOptions options = {}) {
         bridge = std::make_unique<StdioHostBridge>(
-            loop.loop, std::make_shared<std::istringstream>(std::move(input)), output);
+            loop.loop, std::make_shared<std::istringstream>(std::move(input)), output, options);
         RegisterRecorders();
     }
     void RegisterRecorders() {
@@ -194,6 +225,99 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NullText", R"({"call":"ReceiveFlutterData","text":null})",
                       "\"text\" is missing or not a string"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::string CallLine(std::string_view text) {
+    return R"({"call":"ReceiveFlutterData","text":")" + std::string(text) + "\"}";
+}
+
+// A line is measured without its '\n' and a final '\r'.
+struct LengthCase {
+    const char* name;
+    int overLimit;  // bytes beyond the limit
+    bool carriageReturn;
+    bool delivered;
+};
+
+class StdioHostBridgeLineLengthTest : public StdioHostBridgeTest,
+                                      public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(StdioHostBridgeLineLengthTest, ALineOverTheLimitIsRefusedWithItsStartOnly) {
+    const LengthCase& c = GetParam();
+    constexpr size_t kLimit = 1024;
+    const std::string padding(kLimit + c.overLimit - CallLine("").size(), 'x');
+    const std::string line = CallLine(padding);
+    ASSERT_EQ(line.size(), kLimit + c.overLimit);
+    Start(CallLine("before") + "\n" + line + (c.carriageReturn ? "\r\n" : "\n") +
+              CallLine("after") + "\n",
+          {.maxLineBytes = kLimit});
+    log::ScopedLogCapture capture;
+    ASSERT_TRUE(RunToEnd());
+    auto lines = capture.Lines();
+    if (c.delivered) {
+        EXPECT_THAT(received, ElementsAre(Received{"ReceiveFlutterData", "before"},
+                                          Received{"ReceiveFlutterData", padding},
+                                          Received{"ReceiveFlutterData", "after"}));
+        EXPECT_TRUE(lines.empty());
+        return;
+    }
+    EXPECT_THAT(received, ElementsAre(Received{"ReceiveFlutterData", "before"},
+                                      Received{"ReceiveFlutterData", "after"}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, log::Level::Error);
+    EXPECT_THAT(lines[0].text, ::testing::HasSubstr("line 2"));
+    EXPECT_THAT(lines[0].text, ::testing::HasSubstr(std::to_string(line.size()) + " bytes"));
+    EXPECT_THAT(lines[0].text, ::testing::HasSubstr(R"({"call":"ReceiveFlutterData")"));
+    EXPECT_LT(lines[0].text.size(), 300u) << "only the start of the line is logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StdioHostBridgeLineLengthTest,
+                         ::testing::Values(LengthCase{"AtTheLimit", 0, false, true},
+                                           LengthCase{"AtTheLimitWithCarriageReturn", 0, true,
+                                                      true},
+                                           LengthCase{"OneOver", 1, false, false},
+                                           LengthCase{"FarOver", 100000, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StdioHostBridgeTest, ASecretAcrossTheExcerptCutIsMaskedWhole) {
+    const std::string secret = "sk-straddling-the-cut-0123456789";
+    log::RegisterSecret(secret);
+    // Malformed (no "text"), with the secret starting a few bytes before the 120-byte cut.
+    std::string line = R"({"call":"ReceiveFlutterData","pad":")";
+    line += std::string(115 - line.size(), 'p') + secret + R"("})";
+    Start(line + "\n");
+    log::ScopedLogCapture capture;
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    const std::string logged = capture.Lines()[0].text;
+    EXPECT_THAT(logged, ::testing::Not(::testing::HasSubstr(secret.substr(0, 4))));
+    EXPECT_THAT(logged, ::testing::HasSubstr("\"text\" is missing"));
+}
+
+TEST_F(StdioHostBridgeTest, TheReaderWaitsWhileTheMainThreadIsBehind) {
+    constexpr int kLines = 2000;
+    constexpr size_t kQueued = 16;
+    std::string input;
+    for (int i = 0; i < kLines; ++i)
+        input += CallLine(std::to_string(i)) + "\n";
+    const size_t lineBytes = CallLine("0").size() + 4;
+    auto stream = std::make_shared<CountingStream>(input);
+    bridge = std::make_unique<StdioHostBridge>(loop.loop, stream, output,
+                                               StdioHostBridgeOptions{.maxQueuedLines = kQueued});
+    RegisterRecorders();
+    // No frame runs: the reader may take only what fills the queue, then must wait.
+    size_t taken = 0;
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (stream->buffer.Taken() == taken && i > 20)
+            break;
+        taken = stream->buffer.Taken();
+    }
+    EXPECT_LE(stream->buffer.Taken(), (kQueued + 2) * lineBytes + 64);
+    ASSERT_TRUE(StepUntil(loop, [&] { return bridge->InputEnded(); }));
+    ASSERT_EQ(received.size(), static_cast<size_t>(kLines));
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(received[i].text, std::to_string(i));
+}
 
 TEST_F(StdioHostBridgeTest, EachSentTextIsOneFlushedLine) {
     Start("");
