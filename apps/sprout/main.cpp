@@ -11,6 +11,9 @@
 #include "src/app/SproutSettings.h"
 
 int main(int argc, char** argv) {
+    // stdin is read a buffer at a time, not a character per C stdio call; nothing here mixes
+    // C stdio with the C++ streams on stdin or stdout.
+    std::ios::sync_with_stdio(false);
     std::filesystem::path settingsFile;
     if (const char* env = std::getenv("SPROUT_SETTINGS"))
         settingsFile = env;

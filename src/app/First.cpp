@@ -41,6 +41,20 @@ constexpr HostLanguage kHostLanguages[] = {
     {"hans", "zh", GameLanguage::ZH},
 };
 
+// Texts of the test-run record that are stored and read again at every start. Real ones are a
+// few dozen bytes; a longer one is cut (at a character boundary) rather than kept whole.
+constexpr std::size_t kMaxStoredTextBytes = 256;
+
+std::string Bounded(std::string_view text, const char* field) {
+    if (text.size() <= kMaxStoredTextBytes)
+        return std::string(text);
+    std::size_t end = kMaxStoredTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    engine::log::Warning("Test-run {} of {} bytes stored as its first {}", field, text.size(), end);
+    return std::string(text.substr(0, end));
+}
+
 void BindDebugButton(const char* name, std::function<void()> action, engine::Lifetime& owner) {
     if (!Platform::IsInstalled() || !Platform::Current().panels)
         return;
@@ -140,7 +154,15 @@ void First::StoreAge(const Data& data) {
         engine::log::Error("无效的日期格式！");
         return;
     }
-    user.Age = CalendarDate::AgeInYears(*birthday, today_());
+    const int age = CalendarDate::AgeInYears(*birthday, today_());
+    if (age < 0) {
+        // Not a birthday yet: the age is unknown, as the levels read -1.
+        engine::log::Error("无效的日期格式！");
+        engine::log::Warning("The birthday is after today; age unknown (-1)");
+        user.Age = -1;
+        return;
+    }
+    user.Age = age;
     engine::log::Info("年龄 {}", user.Age);
 }
 
@@ -156,7 +178,7 @@ engine::Task<void> First::StartGame(FlutterData run) {
         engine::log::Info("当前用户进入关卡code{}", data.nowcode.value_or(""));
 
         auto& store = architecture.Store();
-        const std::string id = data.id.value_or("");
+        const std::string id = Bounded(data.id.value_or(""), "id");
         if (store.GetString(kTestIdKey, "") != id) {
             architecture.SendCommand<ClearDataCommand>();
             store.SetString(kTestIdKey, id);
@@ -165,8 +187,8 @@ engine::Task<void> First::StartGame(FlutterData run) {
         architecture.SendCommand(DataRestoreLumoCommand(data.code.value_or("")));
 
         auto& user = userModel.UserModelStorageData();
-        user.Firstname = data.firstname.value_or("");
-        user.Lastname = data.lastname.value_or("");
+        user.Firstname = Bounded(data.firstname.value_or(""), "firstname");
+        user.Lastname = Bounded(data.lastname.value_or(""), "lastname");
         user.PlayerSex = data.sex == 2 ? PlayerSexType::Female : PlayerSexType::Male;
         StoreAge(data);
         userModel.SaveStorage();

@@ -158,6 +158,48 @@ TEST_F(FirstTest, AgeAroundTheBirthdayAndInvalidBirthdaysKeepThePreviousAge) {
     EXPECT_EQ(User().Age, 5) << "an invalid birthday leaves the stored age";
 }
 
+TEST_F(FirstTest, ABirthdayAfterTodayIsNoBirthdayAndGivesAgeMinusOne) {
+    today = {2026, 5, 5};
+    StartRun({{"nowcode", "a"}});
+    ASSERT_EQ(User().Age, 5);
+    app->Panels().CloseAllPanels();
+    const char* future[] = {"2026-5-6", "2030-1-1"};
+    for (const char* birthday : future) {
+        StartRun({{"nowcode", birthday}, {"birthday", birthday}});
+        EXPECT_EQ(User().Age, -1) << birthday;
+        EXPECT_EQ(
+            RecordJson::FromText<UserModelStorageData>(Store().GetString("UserDataStorage")).Age,
+            -1)
+            << "stored as unknown, never negative years";
+        app->Panels().CloseAllPanels();
+    }
+    EXPECT_EQ(log.Count("无效的日期格式！"), 2u);
+    StartRun({{"nowcode", "today"}, {"birthday", "2026-5-5"}});
+    EXPECT_EQ(User().Age, 0) << "born today is a valid birthday";
+}
+
+TEST_F(FirstTest, HugeTextsOfTheRecordAreStoredCut) {
+    // 300 three-byte characters: the cut must not split one.
+    std::string name;
+    for (int i = 0; i < 300; ++i)
+        name += "明";
+    const std::string id(100000, '7');
+    StartRun({{"id", id}, {"firstname", name}, {"lastname", std::string(5000, 'L')}});
+    EXPECT_EQ(User().Firstname, name.substr(0, 255));
+    EXPECT_EQ(User().Lastname, std::string(256, 'L'));
+    EXPECT_EQ(Store().GetString("lumo_testId"), id.substr(0, 256));
+    const std::string stored = Store().GetString("UserDataStorage");
+    EXPECT_LT(stored.size(), 1024u);
+    EXPECT_TRUE(nlohmann::json::accept(stored)) << "valid UTF-8 JSON";
+
+    // The same long id again is the same run: progress is kept.
+    OrrinArchitecture::Get<ILevel_1_1_Model>().LevelData().NowTopicIdx = 3;
+    OrrinArchitecture::Get<ILevel_1_1_Model>().SaveStorage();
+    app->Panels().CloseAllPanels();
+    StartRun({{"id", id}, {"nowcode", "rpm"}});
+    EXPECT_EQ(OrrinArchitecture::Get<ILevel_1_1_Model>().LevelData().NowTopicIdx, 3);
+}
+
 TEST_F(FirstTest, RepeatedStartDataIsIgnoredAndAnotherLevelRestartsWithoutErasing) {
     StartRun({{"code", "hearing"}});
     ASSERT_EQ(Progress().PassLevels, (std::vector<int>{1001}));
