@@ -16,6 +16,13 @@ function(sprout_add_tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_precompile_headers(${T_NAME} REUSE_FROM sprout_test_pch)
+  set(sanitizer_options "")
+  if(SPROUT_SANITIZE)
+    # The build stops at the first UBSan report already; this also prints where it came from.
+    # A separate property: gtest_discover_tests splits a list of ENVIRONMENT values.
+    set(sanitizer_options ENVIRONMENT_MODIFICATION
+      "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SPROUT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    PROPERTIES ENVIRONMENT "SPROUT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" ${sanitizer_options})
 endfunction()
