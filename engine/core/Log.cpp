@@ -4,6 +4,8 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/core/PrivateFiles.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -84,6 +86,12 @@ Level GetLevel() {
 
 bool SetFile(const std::filesystem::path& path) {
     auto& logger = Instance();
+    // The log holds test-run records (names, birthday): for the owner only. Made private before
+    // the sink opens it.
+    if (path.has_parent_path())
+        files::CreatePrivateFolders(path.parent_path());
+    if (auto error = files::MakePrivate(path, true))
+        Warning("Log file {} could not be made private: {}", path.string(), error.message());
     try {
         auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), false);
         auto file = std::make_shared<spdlog::logger>("sprout-file", sink);

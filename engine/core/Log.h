@@ -24,7 +24,8 @@ enum class Level { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 void SetLevel(Level level);
 Level GetLevel();
 
-// Also write every line to this file (appended). Returns false and logs when it cannot be opened.
+// Also write every line to this file (appended). The file is made 0600 and folders created for it
+// 0700, whatever the umask. Returns false and logs when it cannot be opened.
 bool SetFile(const std::filesystem::path& path);
 
 // A secret is masked in every later line. Empty values are ignored.

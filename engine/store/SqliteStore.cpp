@@ -1,6 +1,7 @@
 #include "engine/store/SqliteStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/PrivateFiles.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -113,7 +114,7 @@ bool IsEmptyOrAbsent(const fs::path& path) {
 void CreateStore(const fs::path& path) {
     std::error_code ec;
     if (path.has_parent_path()) {
-        fs::create_directories(path.parent_path(), ec);
+        ec = files::CreatePrivateFolders(path.parent_path());
         if (ec)
             throw StoreError(path, "cannot create folder: " + ec.message());
     }
@@ -126,6 +127,9 @@ void CreateStore(const fs::path& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         fs::remove(WithSuffix(temporary, suffix), ec);
     }
+    // Made 0600 before SQLite opens it: its WAL and shared-memory files take the same mode.
+    if (auto error = files::MakePrivate(temporary, true))
+        throw StoreError(path, "cannot create: " + error.message());
     {
         Connection db = OpenConnection(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         const std::string setup =
@@ -313,6 +317,12 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& path) {
         CreateStore(path);
     }
     CheckHeader(path);
+    // A store made before files were private, or copied in: it holds the child's data.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (auto error = files::MakePrivate(WithSuffix(path, suffix)))
+            log::Warning("store: cannot make {} private: {}", WithSuffix(path, suffix).string(),
+                         error.message());
+    }
     auto database = OpenDatabase(path);
     ValueMap values = LoadValues(database->connection.get(), path);
     return std::make_unique<SqliteStore>(Token{}, path, std::move(database), std::move(values));

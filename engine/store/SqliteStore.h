@@ -11,6 +11,9 @@
 // The database file is never left half-created: a new store is built beside it and renamed into
 // place.
 //
+// Privacy: the store holds a child's personal data, so the folders Open creates are 0700 and the
+// database and its side files 0600 whatever the umask (an existing store is made 0600 at Open).
+//
 // Error policy: Open throws StoreError naming the file when it cannot be opened or is not a store.
 // A file that is not a store is left byte-for-byte as it was: its header is checked by reading it
 // before SQLite opens it, so no journal or WAL is created beside it. After Open nothing throws;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,29 @@ TEST(Log, FileReceivesMaskedLines) {
         ScopedLogCapture quiet;
         EXPECT_FALSE(SetFile(file / "under-a-file.log"));  // a file cannot hold a folder
     }
+}
+
+TEST(Log, FileAndTheFoldersMadeForItAreForTheOwnerOnly) {
+    const mode_t previous = ::umask(022);
+    auto dir = std::filesystem::temp_directory_path() / "sprout-log-mode-test";
+    std::filesystem::remove_all(dir);
+    auto file = dir / "logs" / "sprout.log";
+    ASSERT_TRUE(SetFile(file));
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A log left readable by an earlier version is made private when opened again.
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    ASSERT_TRUE(SetFile(file));
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

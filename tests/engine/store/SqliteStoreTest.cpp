@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <random>
@@ -72,6 +73,50 @@ TEST_F(SqliteStoreTest, CreatesFoldersAndAWalModeStoreFile) {
     EXPECT_EQ(bytes[18], 2);
     EXPECT_EQ(bytes[19], 2);
     EXPECT_TRUE(SideFiles(nested).empty());
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+}
+
+// The usual umask would make everything readable by every local user.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+
+  private:
+    mode_t previous_;
+};
+
+TEST_F(SqliteStoreTest, TheChildsDataIsForTheOwnerOnlyWhateverTheUmask) {
+    ScopedUmask usual(022);
+    const fs::path folder = dir_.Path() / "data" / "sprout";
+    const fs::path path = folder / "sprout.db";
+    auto store = SqliteStore::Open(path);
+    store->SetString("UserDataStorage", R"({"Firstname":"小"})");
+    ASSERT_TRUE(store->Flush());
+    EXPECT_EQ(ModeOf(dir_.Path() / "data"), 0700u);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path file = path;
+        file += suffix;
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ(ModeOf(file), 0600u) << file;
+    }
+}
+
+TEST_F(SqliteStoreTest, AnExistingReadableStoreIsMadePrivateWhenOpened) {
+    ScopedUmask usual(022);
+    SqliteStore::Open(path_)->SetInt("a", 1);
+    fs::permissions(path_, fs::perms(0644));
+    fs::permissions(dir_.Path(), fs::perms(0755));
+    auto store = SqliteStore::Open(path_);
+    EXPECT_EQ(store->GetInt("a"), 1);
+    EXPECT_EQ(ModeOf(path_), 0600u);
+    EXPECT_EQ(ModeOf(dir_.Path()), 0755u) << "a folder the store did not make is left as it is";
 }
 
 TEST_F(SqliteStoreTest, EmptyFileIsTakenAsANewStore) {
