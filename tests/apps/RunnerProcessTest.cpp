@@ -98,6 +98,27 @@ TEST_F(RunnerProcessTest, MalformedSettingsFileIsAnErrorNamingIt) {
     EXPECT_EQ(child.Stdout(), "");
 }
 
+TEST_F(RunnerProcessTest, AHugeLineIsRefusedWithItsStartAndTheNextLineIsServed) {
+    ChildProcess child(SPROUT_RUNNER_BINARY, {}, {DataFolder(), "SPROUT_MAX_HOST_LINE_BYTES=4096"});
+    ASSERT_TRUE(child.Started());
+    const std::string huge =
+        R"({"call":"ReceiveFlutterData","text":")" + std::string(8 << 20, 'x') + "\"}";
+    ASSERT_TRUE(child.Write(huge + "\n" +
+                            R"({"call":"ReceiveFlutterData","text":"{\"code\":\"gamerestart\"}"})" +
+                            "\n"));
+    child.CloseStdin();
+    auto code = child.WaitForExit(20s);
+    ASSERT_TRUE(code.has_value()) << child.Stderr().substr(0, 2000);
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(CountOf(child.Stdout(), "gamestart"), 2u) << child.Stdout();
+    const std::string& err = child.Stderr();
+    EXPECT_EQ(CountOf(err, "line 1 skipped (" + std::to_string(huge.size()) +
+                               " bytes, longer than the limit of 4096)"),
+              1u)
+        << err.substr(0, 2000);
+    EXPECT_LT(err.size(), 16u * 1024) << "only the line's start reaches the log";
+}
+
 TEST_F(RunnerProcessTest, UnknownArgumentIsAUsageError) {
     ChildProcess child(SPROUT_RUNNER_BINARY, {"--frobnicate"}, {});
     ASSERT_TRUE(child.Started());
