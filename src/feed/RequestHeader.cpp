@@ -1,10 +1,16 @@
 #include "src/feed/RequestHeader.h"
 
+#include <algorithm>
+
 #include "src/feed/WebSocketUtf8.h"
 
 namespace sprout {
 
 namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -93,6 +99,18 @@ void ParseHeaderLines(std::string_view text, RequestHeader& request) {
 
 }  // namespace
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
+}
+
+bool HeaderNameLess::operator()(std::string_view a, std::string_view b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return LowerAscii(x) < LowerAscii(y);
+    });
+}
+
 RequestHeader RequestHeader::Parse(std::string_view text) {
     std::string decoded(text);
     MakeValidUtf8(decoded);
@@ -102,7 +120,7 @@ RequestHeader RequestHeader::Parse(std::string_view text) {
     return request;
 }
 
-const std::string* RequestHeader::Find(const std::string& name) const {
+const std::string* RequestHeader::Find(std::string_view name) const {
     const auto it = headers.find(name);
     return it == headers.end() ? nullptr : &it->second;
 }

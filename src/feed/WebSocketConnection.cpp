@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 
 #include "engine/core/Log.h"
+#include "src/feed/RepeatedWarning.h"
 #include "src/feed/WebSocketDataFrame.h"
 #include "src/feed/WebSocketEventQueue.h"
 #include "src/feed/WebSocketGuid.h"
@@ -23,6 +25,9 @@ namespace {
 constexpr std::size_t kReadChunk = 16 * 1024;
 // Events handed to the queue at once: one lock per batch, and a batch never exceeds the bound.
 constexpr std::size_t kBatch = 256;
+// A client can send a fragment per frame: the warning is written this often, then counted.
+constexpr std::size_t kFragmentWarnings = 3;
+constexpr auto kFragmentCountPeriod = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -81,6 +86,7 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
         return events.Push(batch, nullptr, &spares);
     };
     bool queueOpen = true;
+    RepeatedWarning fragments("Framentation encoutered.", kFragmentWarnings, kFragmentCountPeriod);
     // The socket is closed only by this thread, so reading it without the lock is safe.
     const int socket = socket_;
     try {
@@ -108,8 +114,18 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
                 }
                 used += read.size;
                 const WebSocketDataFrame& frame = read.frame;
+                if (frame.rsv != 0) {
+                    // No extension is ever negotiated, so the peer is not speaking WebSocket as
+                    // agreed: fail the connection (RFC 6455 5.2).
+                    engine::log::Warning(
+                        "WebSocket frame has reserved bits set ({:#x}) without an extension; "
+                        "closing the connection.",
+                        frame.rsv);
+                    closing = true;
+                    break;
+                }
                 if (!frame.fin) {
-                    engine::log::Warning("Framentation encoutered.");
+                    fragments.Hit(RepeatedWarning::Clock::now());
                 } else if (frame.opcode == static_cast<int>(WebSocketOpCode::Text)) {
                     if (spares.empty()) {
                         batch.emplace_back();
@@ -169,6 +185,7 @@ void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::siz
         engine::log::Error("WebSocket connection {} failed: {}", id_, e.what());
     }
     CloseSocket();
+    fragments.Flush();
     // Unless the server is going away (nobody is left to tell): messages still in the batch
     // (after a failure), then Close.
     if (queueOpen && !events.Closed()) {

@@ -52,6 +52,7 @@ WebSocketFrameRead ReadDataFrame(std::span<const std::uint8_t> bytes, std::size_
         return read;
     WebSocketDataFrame& frame = read.frame;
     frame.fin = (bytes[0] & 0x80) != 0;
+    frame.rsv = (bytes[0] >> 4) & 0x07;
     frame.opcode = bytes[0] & 0x0f;
     frame.mask = (bytes[1] & 0x80) != 0;
     std::uint64_t length = bytes[1] & 0x7f;

@@ -2,9 +2,9 @@
 // allocation except the decoded text (none when it goes into a string with room for it), so they
 // are unit-tested and fuzzed on their own.
 //
-// A frame is [fin|opcode] [mask|len7] (16-bit or 64-bit length) (4-byte key) payload. The declared
-// payload length is checked against a bound before anything is sized from it, so a hostile length
-// never becomes an allocation.
+// A frame is [fin|rsv1-3|opcode] [mask|len7] (16-bit or 64-bit length) (4-byte key) payload. The
+// declared payload length is checked against a bound before anything is sized from it, so a hostile
+// length never becomes an allocation.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@ namespace sprout {
 // was read into: valid until that buffer changes.
 struct WebSocketDataFrame {
     bool fin = false;
+    int rsv = 0;  // the reserved bits RSV1, RSV2, RSV3 as 4, 2, 1: set only by an extension
     bool mask = false;
     int opcode = 0;
     std::size_t length = 0;  // payload length

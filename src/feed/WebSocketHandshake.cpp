@@ -15,6 +15,28 @@ namespace {
 
 constexpr std::string_view kAcceptGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
+std::string_view TrimmedItem(std::string_view item) {
+    const std::size_t begin = item.find_first_not_of(" \t");
+    if (begin == std::string_view::npos)
+        return {};
+    return item.substr(begin, item.find_last_not_of(" \t") - begin + 1);
+}
+
+// Whether a comma-separated header value ("keep-alive, Upgrade") holds `token`, in any case.
+bool HasToken(const std::string* value, std::string_view token) {
+    if (!value)
+        return false;
+    std::string_view rest = *value;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        if (EqualsIgnoringCase(TrimmedItem(rest.substr(0, comma)), token))
+            return true;
+        if (comma == std::string_view::npos)
+            return false;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
 }  // namespace
 
 std::optional<std::size_t> FindRequestEnd(std::string_view bytes) {
@@ -32,11 +54,10 @@ std::optional<std::string> RefusalOf(const RequestHeader& request) {
         return "Request does not begin with GET.";
     if (!request.Find("Host"))
         return "Request does not have a Host.";
-    const std::string* upgrade = request.Find("Upgrade");
-    if (!upgrade || *upgrade != "websocket")
+    // Both are token lists whose tokens are compared without case (RFC 6455 4.2.1).
+    if (!HasToken(request.Find("Upgrade"), "websocket"))
         return "Request does not have Upgrade: websocket.";
-    const std::string* connection = request.Find("Connection");
-    if (!connection || connection->find("Upgrade") == std::string::npos)
+    if (!HasToken(request.Find("Connection"), "Upgrade"))
         return "Request does not have Connection: Upgrade.";
     if (!request.Find("Sec-WebSocket-Key"))
         return "Request does not have Sec-WebSocket-Key";

@@ -1,20 +1,28 @@
 #include "src/feed/WebSocketServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "src/feed/AcceptError.h"
+#include "src/feed/PendingHandshakes.h"
+#include "src/feed/RepeatedWarnings.h"
 #include "src/feed/WebSocketEventQueue.h"
 #include "src/feed/WebSocketHandshake.h"
 
@@ -55,15 +63,32 @@ int BoundPort(int socket) {
     return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
 }
 
-// Closes a client's socket on every way out of the handshake, until a connection takes it over.
-struct ClientSocket {
-    int fd;
-    ~ClientSocket() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int Release() { return std::exchange(fd, -1); }
-};
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How long accepting pauses when descriptors or memory run out: long enough not to spin on a
+// listener that stays readable, short enough that a freed descriptor is soon used.
+constexpr auto kAcceptBackOff = 100ms;
+// Clients taken per wake of the poll loop, so that a flood of connects does not starve the
+// handshakes already pending.
+constexpr int kAcceptsPerWake = 64;
+// The listener's warnings that clients can repeat at will are counted this often, after writing
+// a cap or shortage once and each handshake fault a few times.
+constexpr auto kWarningPeriod = 10s;
+constexpr std::size_t kClientFaultWarnings = 10;
+
+bool MakeBlocking(int socket) {
+    const int flags = ::fcntl(socket, F_GETFL);
+    return flags >= 0 && ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+int PollTimeout(std::optional<Clock::time_point> wakeAt, Clock::time_point now) {
+    if (!wakeAt)
+        return -1;
+    // Rounded up: a timeout rounded down to 0 would spin until the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count();
+    return static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000));
+}
 
 bool SendAll(int socket, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -107,21 +132,27 @@ bool WebSocketServer::Start() {
         engine::log::Error("WebSocket server: \"{}\" is not an IP address.", options_.address);
         return false;
     }
-    const int socket = ::socket(address->ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0) {
+    // Non-blocking, so that a client gone between poll() and accept() cannot block the loop.
+    UniqueFd socket(::socket(address->ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket.Valid()) {
         engine::log::Error("SocketException {}", ErrorText(errno));
         return false;
     }
     const int on = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(socket, reinterpret_cast<const sockaddr*>(&*address), length) != 0 ||
-        ::listen(socket, SOMAXCONN) != 0) {
+    ::setsockopt(socket.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&*address), length) != 0 ||
+        ::listen(socket.Get(), SOMAXCONN) != 0) {
         engine::log::Error("SocketException {}", ErrorText(errno));
-        ::close(socket);
         return false;
     }
-    listenSocket_ = socket;
-    port_ = BoundPort(socket);
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake.Valid()) {
+        engine::log::Error("WebSocket server: no eventfd: {}", ErrorText(errno));
+        return false;
+    }
+    port_ = BoundPort(socket.Get());
+    listenSocket_ = std::move(socket);
+    wakeListener_ = std::move(wake);
     stopping_ = false;
     engine::log::Info("WebSocket server is listening for incoming connections.");
     listenerThread_ = std::thread([this] { ListenLoop(); });
@@ -133,101 +164,142 @@ void WebSocketServer::Stop() {
         return;
     stopping_ = true;
     events_->WakeProducers();
-    // Wakes accept() and the handshake's poll(); the listener thread then ends.
-    ::shutdown(listenSocket_, SHUT_RDWR);
+    const std::uint64_t one = 1;
+    if (::write(wakeListener_.Get(), &one, sizeof one) < 0)
+        engine::log::Error("WebSocket server: cannot wake the listener: {}", ErrorText(errno));
     listenerThread_.join();
-    ::close(listenSocket_);
-    listenSocket_ = -1;
+    listenSocket_.Reset();
+    wakeListener_.Reset();
 }
+
+struct WebSocketServer::ListenState {
+    explicit ListenState(const WebSocketServerOptions& options)
+        : pending(options.handshakeTimeout, options.maxRequestBytes),
+          pendingFull(fmt::format("WebSocket server has {} handshakes pending; refusing a client.",
+                                  options.maxPendingHandshakes)),
+          connectionsFull(
+              fmt::format("WebSocket server has {} connections open; refusing a client.",
+                          options.maxConnections)) {}
+
+    // Out of descriptors or memory: a pause before the next accept.
+    void BackOff(int error) {
+        acceptAgainAt = now + kAcceptBackOff;
+        overload.Hit(fmt::format("WebSocket server cannot accept a client: {}; trying again.",
+                                 ErrorText(error)),
+                     now);
+    }
+
+    PendingHandshakes pending;
+    const std::string pendingFull;
+    const std::string connectionsFull;
+    // Caps and shortages: once per episode, then counted.
+    RepeatedWarnings overload{1, kWarningPeriod};
+    // A client's refused or failed handshake: each line a few times, then counted.
+    RepeatedWarnings clientFaults{kClientFaultWarnings, kWarningPeriod};
+    Clock::time_point acceptAgainAt{};
+    Clock::time_point now{};
+    std::vector<pollfd> polled;
+    std::vector<ArrivedRequest> arrived;
+};
 
 void WebSocketServer::ListenLoop() {
     pthread_setname_np(pthread_self(), "ws-listener");
     WebSocketGuid guid;
-    while (true) {
-        const int client = ::accept4(listenSocket_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
+    ListenState state(options_);
+    auto& polled = state.polled;
+    while (!stopping_) {
+        state.now = Clock::now();
+        const bool accepting = state.now >= state.acceptAgainAt;
+        polled.clear();
+        polled.push_back({wakeListener_.Get(), POLLIN, 0});
+        polled.push_back({accepting ? listenSocket_.Get() : -1, POLLIN, 0});  // -1: not polled
+        state.pending.AppendPollFds(polled);
+        auto wakeAt = state.pending.NextDeadline();
+        if (!accepting && (!wakeAt || state.acceptAgainAt < *wakeAt))
+            wakeAt = state.acceptAgainAt;
+        if (::poll(polled.data(), polled.size(), PollTimeout(wakeAt, state.now)) < 0) {
             const int error = errno;
-            if (error == EINTR || error == ECONNABORTED)
-                continue;
-            if (stopping_) {
-                engine::log::Info("SocketException {}", ErrorText(error));
-            } else {
-                engine::log::Error("SocketException {}", ErrorText(error));
+            if (error != EINTR) {
+                state.BackOff(error);
+                std::this_thread::sleep_for(kAcceptBackOff);
             }
-            return;
+            continue;
         }
-        Reap(false);
+        if (polled[0].revents != 0 || stopping_)
+            return;  // Stop()
+        state.now = Clock::now();
         try {
-            Establish(client, guid);
+            state.pending.Advance(std::span(polled).subspan(2), state.now, state.arrived,
+                                  state.clientFaults);
+            for (auto& request : state.arrived) {
+                if (OpenConnections() >= options_.maxConnections) {
+                    state.overload.Hit(state.connectionsFull, state.now);
+                    continue;
+                }
+                Establish(std::move(request), guid, state);
+            }
+            state.arrived.clear();
+            if (polled[1].revents != 0 && !AcceptClients(state))
+                return;
         } catch (const std::exception& e) {
             engine::log::Error("WebSocket handshake failed: {}", e.what());
+            state.arrived.clear();
         }
     }
 }
 
-void WebSocketServer::Establish(int socket, WebSocketGuid& guid) {
-    ClientSocket client{socket};
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + options_.handshakeTimeout;
-    std::string received;
-    std::optional<std::size_t> requestEnd;
-    char chunk[4096];
-    while (!requestEnd) {
-        if (received.size() >= options_.maxRequestBytes) {
-            engine::log::Warning("Request is larger than {} bytes.", options_.maxRequestBytes);
-            return;
+bool WebSocketServer::AcceptClients(ListenState& state) {
+    for (int i = 0; i < kAcceptsPerWake; ++i) {
+        UniqueFd client(
+            ::accept4(listenSocket_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!client.Valid()) {
+            const int error = errno;
+            switch (ActionForAcceptError(error)) {
+                case AcceptErrorAction::WaitForClients:
+                    return true;
+                case AcceptErrorAction::AcceptNext:
+                    continue;
+                case AcceptErrorAction::BackOff:
+                    state.BackOff(error);
+                    return true;
+                case AcceptErrorAction::StopListening:
+                    if (!stopping_)
+                        engine::log::Error("SocketException {}", ErrorText(error));
+                    return false;
+            }
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            engine::log::Warning("Request did not arrive within {} ms.",
-                                 options_.handshakeTimeout.count());
-            return;
+        // Past a cap the client is closed here, before it costs more than a moment.
+        if (state.pending.Size() >= options_.maxPendingHandshakes) {
+            state.overload.Hit(state.pendingFull, state.now);
+        } else if (OpenConnections() >= options_.maxConnections) {
+            state.overload.Hit(state.connectionsFull, state.now);
+        } else {
+            state.pending.Add(std::move(client), state.now);
         }
-        // The listener reports POLLHUP once Stop() has shut it down (not POLLIN: that only means
-        // that more clients wait).
-        pollfd waits[2] = {{client.fd, POLLIN, 0}, {listenSocket_, 0, 0}};
-        const int ready = ::poll(waits, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) {
-            engine::log::Warning("SocketException {}", ErrorText(errno));
-            return;
-        }
-        if (stopping_ || waits[1].revents != 0) {
-            return;  // stopping
-        }
-        if (ready <= 0 || waits[0].revents == 0)
-            continue;
-        const ssize_t got = ::recv(client.fd, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            engine::log::Warning("Client left before its request was complete.");
-            return;
-        }
-        // Search only where the blank line can end, so a trickled request costs linear time.
-        const std::size_t from = received.size() < 3 ? 0 : received.size() - 3;
-        received.append(chunk, static_cast<std::size_t>(got));
-        if (auto end = FindRequestEnd(std::string_view(received).substr(from)))
-            requestEnd = from + *end;
     }
-    if (*requestEnd > options_.maxRequestBytes) {
-        engine::log::Warning("Request is larger than {} bytes.", options_.maxRequestBytes);
-        return;
-    }
-    const auto answer = AnswerHandshake(std::string_view(received).substr(0, *requestEnd));
+    return true;
+}
+
+void WebSocketServer::Establish(ArrivedRequest request, WebSocketGuid& guid, ListenState& state) {
+    UniqueFd& client = request.socket;
+    const std::string_view received = request.bytes;
+    const std::size_t requestEnd = request.requestEnd;
+    const auto answer = AnswerHandshake(received.substr(0, requestEnd));
     if (!answer.accepted) {
-        engine::log::Warning("{}", answer.logLine);
+        state.clientFaults.Hit(answer.logLine, state.now);
         return;
     }
-    if (!SendAll(client.fd, answer.reply)) {
-        engine::log::Warning("SocketException {}", ErrorText(errno));
+    // The reader blocks in recv(). The reply fits the new socket's send buffer, so sending it
+    // blocking cannot stall the listener.
+    if (!MakeBlocking(client.Get()) || !SendAll(client.Get(), answer.reply)) {
+        state.clientFaults.Hit(fmt::format("SocketException {}", ErrorText(errno)), state.now);
         return;
     }
     engine::log::Info("{}", answer.logLine);
-    auto connection =
-        std::make_shared<WebSocketConnection>(WebSocketConnection::Key{}, guid.Next(), client.fd);
+    auto connection = std::make_shared<WebSocketConnection>(WebSocketConnection::Key{}, guid.Next(),
+                                                            client.Get());
     client.Release();
-    std::vector<std::uint8_t> early(received.begin() + static_cast<std::ptrdiff_t>(*requestEnd),
+    std::vector<std::uint8_t> early(received.begin() + static_cast<std::ptrdiff_t>(requestEnd),
                                     received.end());
     // Open is queued before the reader starts, so it always comes before the client's messages.
     if (!events_->Push({guid.Next(), WebSocketEventType::Open, connection, std::nullopt},
@@ -247,6 +319,12 @@ void WebSocketServer::Establish(int socket, WebSocketGuid& guid) {
     }
     // The Open has gone out, so its Close follows (queued outside the lock: it may wait).
     events_->Push({guid.Next(), WebSocketEventType::Close, connection, std::nullopt}, &stopping_);
+}
+
+std::size_t WebSocketServer::OpenConnections() {
+    Reap(false);
+    std::lock_guard lock(connectionsMutex_);
+    return connections_.size();
 }
 
 void WebSocketServer::Reap(bool all) {

@@ -2,18 +2,22 @@
 // feed. It never sends data frames, pings or a close frame.
 //
 // Threads: Start() binds and listens on the calling thread, then a listener thread accepts clients
-// and runs their handshakes one after the other; each accepted client gets a reader thread. Those
-// threads only queue events. Deliver() (main thread, once a frame) hands the queued events to the
-// listeners in arrival order. Listeners and the On… hooks run only on the thread that calls
-// Deliver().
+// and reads their handshakes side by side under one poll loop, so a slow client delays no other;
+// each accepted client gets a reader thread. The listener queues a connection's Open before its
+// reader starts, and those threads only queue events. Deliver() (main thread, once a frame) hands
+// the queued events to the listeners in arrival order. Listeners and the On… hooks run only on the
+// thread that calls Deliver().
 //
-// Bounds, all in WebSocketServerOptions: a handshake must arrive whole within a time and a size, a
-// frame's payload has a maximum length (a larger one closes that connection), and the event queue
+// Bounds, all in WebSocketServerOptions: a handshake must arrive whole within a time and a size;
+// pending handshakes and open connections are capped (clients past a cap are closed at once); a
+// frame's payload has a maximum length (a larger one closes that connection); and the event queue
 // has a capacity in events and in payload bytes (a reader waits, leaving data in TCP, until the
 // main thread has drained it).
 //
-// Errors are logged, never thrown: a refused client is logged and its socket closed; a socket error
-// on the listener ends listening ("SocketException " + the error text).
+// Errors are logged, never thrown: a refused client is logged and its socket closed; warnings a
+// peer can repeat at will are rate-limited; running out of descriptors or memory pauses accepting
+// briefly; only an error of the listening socket itself ends listening ("SocketException " + the
+// error text).
 #pragma once
 
 #include <atomic>
@@ -28,6 +32,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Lifetime.h"
 #include "engine/ui/ListenerList.h"
+#include "src/feed/UniqueFd.h"
 #include "src/feed/WebSocketConnection.h"
 #include "src/feed/WebSocketEvent.h"
 #include "src/feed/WebSocketGuid.h"
@@ -35,6 +40,7 @@
 
 namespace sprout {
 
+struct ArrivedRequest;
 class WebSocketEventQueue;
 
 struct WebSocketServerOptions {
@@ -42,6 +48,10 @@ struct WebSocketServerOptions {
     int port = 0;                       // 0: any free port (see WebSocketServer::Port)
     std::chrono::milliseconds handshakeTimeout{5000};
     std::size_t maxRequestBytes = 16 * 1024;
+    // Clients past either cap are closed as soon as they are accepted. A pending handshake holds
+    // a socket and up to maxRequestBytes; an open connection a socket, a thread and its buffer.
+    std::size_t maxPendingHandshakes = 256;
+    std::size_t maxConnections = 128;
     std::size_t maxFrameLength = 1024 * 1024;  // payload bytes
     // The queue between the readers and the main thread. Its payload bytes set the server's
     // memory under load: the main thread holds one drained queue's worth while readers refill
@@ -66,7 +76,7 @@ class WebSocketServer {
     // Binds, listens and starts the listener thread. False (and logged) when the address or port
     // is not valid, binding fails, or the server is already listening.
     bool Start();
-    // Stops accepting (the listener thread ends; a handshake under way is dropped). Connections
+    // Stops accepting (the listener thread ends; handshakes under way are dropped). Connections
     // already open keep delivering until their clients close. Does not block on clients.
     void Stop();
     bool Listening() const { return listenerThread_.joinable(); }
@@ -95,17 +105,25 @@ class WebSocketServer {
     virtual void OnError(const std::shared_ptr<WebSocketConnection>& connection);
 
   private:
+    struct ListenState;  // the listener thread's own: pending handshakes, back-off, warnings
+
     void ListenLoop();
-    // Reads and answers one client's request; starts its reader when accepted.
-    void Establish(int socket, WebSocketGuid& guid);
+    // Accepts the clients waiting, up to a batch, into `state`'s pending handshakes (or closes
+    // them at once past a cap). False when the listening socket itself has failed.
+    bool AcceptClients(ListenState& state);
+    // Answers one client's whole request; starts its reader when accepted.
+    void Establish(ArrivedRequest request, WebSocketGuid& guid, ListenState& state);
     void Dispatch(WebSocketEvent& event);
     // Joins and forgets finished readers (all readers when `all`, after shutting them down).
     void Reap(bool all);
+    // Readers that have not finished, after reaping those that have.
+    std::size_t OpenConnections();
 
     const WebSocketServerOptions options_;
     std::unique_ptr<WebSocketEventQueue> events_;
     std::atomic<int> port_;
-    int listenSocket_ = -1;
+    UniqueFd listenSocket_;
+    UniqueFd wakeListener_;  // an eventfd: Stop() wakes the listener's poll through it
     std::atomic<bool> stopping_{false};
     std::thread listenerThread_;
 

@@ -16,16 +16,23 @@ TEST(RequestHeader, ParsesTheRequestLineAndTrimmedHeaders) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.uri, "/feed?a=b");
     EXPECT_EQ(request.version, "1.1");
-    EXPECT_EQ(request.headers, (std::map<std::string, std::string>{{"Host", "127.0.0.1:8080"},
-                                                                   {"Upgrade", "websocket"},
-                                                                   {"Sec-WebSocket-Key", "k=="}}));
+    const std::map<std::string, std::string> headers(request.headers.begin(),
+                                                     request.headers.end());
+    EXPECT_EQ(headers, (std::map<std::string, std::string>{{"Host", "127.0.0.1:8080"},
+                                                           {"Upgrade", "websocket"},
+                                                           {"Sec-WebSocket-Key", "k=="}}));
 }
 
-TEST(RequestHeader, KeepsTheFirstValueOfARepeatedName) {
-    const auto request =
-        RequestHeader::Parse("GET / HTTP/1.1\r\nUpgrade: websocket\r\nUpgrade: h2c\r\n\r\n");
-    EXPECT_EQ(*request.Find("Upgrade"), "websocket");
-    EXPECT_EQ(request.Find("upgrade"), nullptr);  // names are case-sensitive
+// Names are case-insensitive (RFC 7230): a name repeated in another case is the same header.
+TEST(RequestHeader, FindsNamesInAnyCaseAndKeepsTheFirstValueOfARepeatedName) {
+    const auto request = RequestHeader::Parse(
+        "GET / HTTP/1.1\r\nupgrade: websocket\r\nUpgrade: h2c\r\nUPGRADE: x\r\n\r\n");
+    for (const char* name : {"Upgrade", "upgrade", "UPGRADE", "uPgRaDe"})
+        EXPECT_EQ(request.Find(name) ? *request.Find(name) : "(none)", "websocket") << name;
+    EXPECT_EQ(request.headers.size(), 1u);
+    EXPECT_EQ(request.headers.begin()->first, "upgrade");  // the name as it was first written
+    EXPECT_EQ(request.Find("Upgrad"), nullptr);
+    EXPECT_EQ(request.Find("Upgrade2"), nullptr);
 }
 
 TEST(RequestHeader, ReplacesInvalidUtf8) {
@@ -58,6 +65,7 @@ TEST(RequestHeader, MatchesTheRegularExpressions) {
         "GET / HTTP/1.1\r\nA B: c\r\nD_E: f\r\n-: g\r\n",
         "GET / HTTP/1.1\r\nKey:: v\r\nK2: v: w\r\n",
         "GET / HTTP/1.1\nLf-Only: yes\n\n",
+        "GET / HTTP/1.1\r\nA: 1\r\na: 2\r\nB-c: 3\r\nb-C: 4\r\n",  // names in another case
         "",
         ":::",
     };

@@ -117,6 +117,14 @@ bool TestWebSocketClient::WaitForClose(std::chrono::milliseconds timeout) {
     return false;
 }
 
+bool TestWebSocketClient::ClosedByPeer() {
+    pollfd wait{socket_, POLLIN, 0};
+    if (::poll(&wait, 1, 0) <= 0)
+        return false;
+    char byte;
+    return ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
 bool TestWebSocketClient::Handshake(std::string_view request) {
     if (!Send(request.empty() ? UpgradeRequest() : request))
         return false;

@@ -33,6 +33,8 @@ class TestWebSocketClient {
                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // True when the server has closed the connection (reads end) within `timeout`.
     bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // True when the server has already closed the connection (does not wait, reads nothing).
+    bool ClosedByPeer();
     // Sends the request and reads the reply head; true when it is "101 Switching Protocols".
     bool Handshake(std::string_view request = {});
     // Closes without a close frame, as a vanished peer would.

@@ -58,8 +58,22 @@ TEST(WebSocketDataFrame, ReadsFlagsAndUnmaskedPayloads) {
     EXPECT_FALSE(read.frame.fin);
     EXPECT_FALSE(read.frame.mask);
     EXPECT_EQ(read.frame.opcode, 9);
+    EXPECT_EQ(read.frame.rsv, 0);
     EXPECT_EQ(read.size, 6u);
     EXPECT_EQ(DecodeText(read.frame), "");  // unmasked: no text
+}
+
+// The reserved bits sit between fin and the opcode, which they must not change.
+TEST(WebSocketDataFrame, ReadsTheReservedBitsApartFromTheOpcode) {
+    for (int rsv = 0; rsv < 8; ++rsv) {
+        std::string bytes = MakeFrame(1, "x");
+        bytes[0] = static_cast<char>(bytes[0] | rsv << 4);
+        const auto read = ReadDataFrame(Bytes(bytes), 100);
+        ASSERT_EQ(read.status, WebSocketFrameStatus::Complete);
+        EXPECT_EQ(read.frame.rsv, rsv);
+        EXPECT_TRUE(read.frame.fin);
+        EXPECT_EQ(read.frame.opcode, 1);
+    }
 }
 
 // The declared length is checked before anything is sized from it, in the 64-bit form before

@@ -2,6 +2,7 @@
 // thread in order, and connections that end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -114,6 +115,66 @@ TEST_F(WebSocketServerReading, AFrameOverTheLimitClosesTheConnection) {
         EXPECT_EQ(seen[2], "close " + id);
         EXPECT_TRUE(log.Contains(c.line));
     }
+}
+
+// With no extension negotiated, a frame with a reserved bit set fails the connection (RFC 6455
+// 5.2): nothing of it or after it is delivered, and its Close is queued as for any ending.
+TEST_F(WebSocketServerReading, AFrameWithAReservedBitFailsTheConnection) {
+    struct Case {
+        const char* name;
+        char bit;
+    };
+    const Case cases[] = {{"RSV1", 0x40}, {"RSV2", 0x20}, {"RSV3", 0x10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        log.Clear();
+        Connect();
+        std::string reserved = MakeFrame(1, "compressed?");
+        reserved[0] = static_cast<char>(reserved[0] | c.bit);
+        ASSERT_TRUE(client->Send(MakeFrame(1, "before") + reserved + MakeFrame(1, "after")));
+        EXPECT_TRUE(client->WaitForClose());
+        ASSERT_TRUE(WaitForEvents(3));
+        loop.Steps(3);
+        EXPECT_EQ(seen, (std::vector<std::string>{"open " + id, "message before", "close " + id}));
+        EXPECT_TRUE(log.Contains("reserved bits")) << c.name;
+    }
+}
+
+// 600 KB of fragments (100,000 frames) write the warning three times and then one count, not a
+// line per frame.
+TEST_F(WebSocketServerReading, RepeatedFragmentWarningsAreCountedNotEachWritten) {
+    constexpr std::size_t kFragments = 100000;
+    Connect();
+    const std::string fragment = MakeFrame(1, "", true, false);
+    std::string bytes;
+    bytes.reserve(fragment.size() * kFragments);
+    for (std::size_t i = 0; i < kFragments; ++i)
+        bytes += fragment;
+    ASSERT_EQ(bytes.size(), 600000u);
+    ASSERT_TRUE(client->Send(bytes + MakeFrame(1, "end") + MakeFrame(8, "")));
+    ASSERT_TRUE(WaitForEvents(3));
+    EXPECT_EQ(seen, (std::vector<std::string>{"open " + id, "message end", "close " + id}));
+
+    std::size_t written = 0, counted = 0, lines = 0;
+    for (const auto& line : log.Lines()) {
+        if (!line.text.starts_with("Framentation encoutered."))
+            continue;
+        ++lines;
+        if (line.text == "Framentation encoutered.") {
+            ++written;
+        } else if (std::size_t more = 0;
+                   std::sscanf(line.text.c_str(), "Framentation encoutered. (%zu more", &more) ==
+                   1) {
+            counted += more;
+        } else {
+            ADD_FAILURE() << line.text;
+        }
+    }
+    std::printf("[ figure   ] %zu fragmented frames: %zu log lines\n", kFragments, lines);
+    EXPECT_EQ(written, 3u);
+    EXPECT_EQ(written + counted, kFragments);
+    EXPECT_LE(lines, 5u);
 }
 
 TEST_F(WebSocketServerReading, AListenerThatThrowsIsLoggedAndTheOtherEventsStillGoOut) {
