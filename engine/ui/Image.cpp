@@ -16,6 +16,7 @@ std::unique_ptr<Component> Image::CloneFor(Node& owner, const NodeRemap&) const 
     copy->spriteAddress_ = spriteAddress_;
     copy->color = color;
     copy->fillAmount_ = fillAmount_;
+    copy->raycastTarget = raycastTarget;
     return copy;
 }
 

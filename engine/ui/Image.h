@@ -28,6 +28,8 @@ class Image final : public Component {
     void SetSpriteAddress(std::string address) { spriteAddress_ = std::move(address); }
 
     Color color;
+    // Whether a pointer over it hits its node (PointerInput); off for decoration.
+    bool raycastTarget = true;
 
     float FillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount);

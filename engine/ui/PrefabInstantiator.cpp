@@ -177,10 +177,12 @@ void ReadComponent(Node& node, const Json& json, const std::string& where, Build
         image.SetSpriteAddress(address);
         image.color = f.ReadColor("color", image.color);
         image.SetFillAmount(f.Float("fillAmount", 1));
+        image.raycastTarget = f.Bool("raycastTarget", true);
     } else if (type == "RawImage") {
         auto& raw = node.AddComponent<RawImage>();
         base(raw);
         raw.color = f.ReadColor("color", raw.color);
+        raw.raycastTarget = f.Bool("raycastTarget", true);
     } else if (type == "Text") {
         auto& text = node.AddComponent<Text>();
         base(text);
@@ -188,6 +190,7 @@ void ReadComponent(Node& node, const Json& json, const std::string& where, Build
         text.SetVisibleCharacters(f.Int("visibleCharacters", -1));
         text.color = f.ReadColor("color", text.color);
         text.fontSize = f.Float("fontSize", text.fontSize);
+        text.raycastTarget = f.Bool("raycastTarget", true);
     } else if (type == "Button") {
         auto& button = node.AddComponent<Button>();
         base(button);

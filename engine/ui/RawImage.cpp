@@ -7,6 +7,7 @@ std::unique_ptr<Component> RawImage::CloneFor(Node& owner, const NodeRemap&) con
     CopyBaseTo(*copy);
     copy->texture = texture;
     copy->color = color;
+    copy->raycastTarget = raycastTarget;
     return copy;
 }
 

@@ -16,6 +16,8 @@ class RawImage final : public Component {
 
     std::shared_ptr<const Texture> texture;
     Color color;
+    // Whether a pointer over it hits its node (PointerInput); off for decoration.
+    bool raycastTarget = true;
 
     std::unique_ptr<Component> CloneFor(Node& owner, const NodeRemap& remap) const override;
 };

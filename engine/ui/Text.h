@@ -27,6 +27,8 @@ class Text final : public Component {
 
     Color color;
     float fontSize = 36;
+    // Whether a pointer over it hits its node (PointerInput); off for decoration.
+    bool raycastTarget = true;
 
     std::unique_ptr<Component> CloneFor(Node& owner, const NodeRemap& remap) const override;
 
