@@ -13,6 +13,9 @@ struct Texture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+    // Bumped by whoever changes the pixels in place (video, camera, painting); a renderer uploads
+    // a texture again only when its revision has changed.
+    std::uint64_t revision = 0;
 
     Texture() = default;
     Texture(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}

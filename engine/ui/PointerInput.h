@@ -12,7 +12,9 @@
 //   - ScrollRect: a drag beyond a small threshold scrolls its content (and cancels the press on
 //     a button inside it); the wheel scrolls it too;
 //   - InputField: a click focuses it; committed text (also IME composition once committed) and
-//     editing keys change it; Enter or a click elsewhere ends the edit.
+//     editing keys change it; Enter or a click elsewhere ends the edit;
+//   - any other component that implements PointerHandler (a painting surface) gets down, drag
+//     and up with canvas positions.
 //
 // Threading: main thread only. Errors: nothing throws for input; listeners that throw are the
 // components' own concern (their listener lists log).
@@ -26,6 +28,16 @@
 namespace engine::ui {
 
 class Node;
+
+// Implemented by a component that follows the pointer itself (the painting surface). Found on the
+// hit node or its nearest ancestor, like the built-in handlers.
+class PointerHandler {
+  public:
+    virtual ~PointerHandler() = default;
+    virtual void OnPointerDown(Vec2 canvasPosition) = 0;
+    virtual void OnPointerDrag(Vec2 canvasPosition) = 0;
+    virtual void OnPointerUp(Vec2 canvasPosition) = 0;
+};
 
 struct PointerEvent {
     enum class Type { Down, Move, Up, Wheel, Cancel };
