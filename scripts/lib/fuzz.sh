@@ -1,5 +1,5 @@
 # Shared by the fuzz scripts (sourced, not run). Builds the fuzz targets and runs one of them for a
-# bounded time in SPROUT_FUZZ_JOBS parallel processes (libFuzzer's -fork, one shared corpus).
+# bounded time in SPROUT_FUZZ_JOBS parallel processes (libFuzzer workers on one corpus folder).
 #
 # A run fails (non-zero) when it saved an input (crash, leak, timeout, out of memory), when the
 # fuzzer exited with an error, or when its log holds any sanitizer report: a report that did not
@@ -16,34 +16,45 @@ fuzz_build_targets() {
   cmake --build "$fuzz_build" --target "$@" -j 6 >&2
 }
 
-fuzz_report_pattern='runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|SUMMARY: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)'
+# The first line of a report (UBSan, ASan, LSan, libFuzzer's own), and any sanitizer's summary.
+fuzz_report_start='runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)'
+fuzz_report_summary='^SUMMARY: [A-Za-z]*Sanitizer'
 
 # fuzz_run NAME SECONDS CORPUS [libFuzzer options...]: runs $fuzz_build/tools/fuzz/NAME on CORPUS
 # (new inputs are added to it) and prints one line of figures, then any findings and reports.
 fuzz_run() {
   local name=$1 seconds=$2 corpus=$3
   shift 3
-  local findings=$fuzz_build/$name-findings log=$fuzz_build/$name.log
-  mkdir -p "$corpus" "$findings"
+  local binary findings logs
+  binary=$(realpath "$fuzz_build/tools/fuzz/$name")
+  findings=$(realpath -m "$fuzz_build/$name-findings")
+  logs=$(realpath -m "$fuzz_build/$name-logs")
+  rm -rf "$logs"
+  mkdir -p "$corpus" "$findings" "$logs"
+  corpus=$(realpath "$corpus")
+  # Workers (not -fork): each keeps its whole log in $logs/fuzz-N.log, so a report that did not
+  # stop its process is still seen; they share the corpus folder.
   local status=0 start=$SECONDS
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$fuzz_build/tools/fuzz/$name" -fork="$fuzz_jobs" -max_total_time="$seconds" \
-    -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/" "$@" \
-    "$corpus" >"$log" 2>&1 || status=$?
+  (cd "$logs" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$binary" \
+    -jobs="$fuzz_jobs" -workers="$fuzz_jobs" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/" "$@" "$corpus" \
+    >driver.log 2>&1) || status=$?
   local elapsed=$((SECONDS - start))
-  # The fork driver's progress lines start with the executions of all processes ("#N: cov: ...").
   local executions
-  executions=$(grep -Eo '^#[0-9]+: cov:' "$log" | tail -1 | grep -Eo '[0-9]+' || true)
-  executions=${executions:-0}
-  local found reports
+  executions=$(cat "$logs"/fuzz-*.log 2>/dev/null |
+    awk '/^stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }')
+  local found reports summaries
   mapfile -t found < <(find "$findings" -type f | sort)
-  reports=$(grep -Ec "$fuzz_report_pattern" "$log" || true)
+  # The workers' logs only: the driver's log repeats them.
+  reports=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -Ec "$fuzz_report_start" || true)
+  summaries=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -Ec "$fuzz_report_summary" || true)
   echo "$name: ${elapsed}s, ${fuzz_jobs} jobs, ${executions} executions" \
     "($((executions / (elapsed > 0 ? elapsed : 1))) exec/s), corpus $(ls "$corpus" | wc -l) inputs," \
-    "${#found[@]} findings, ${reports} sanitizer report lines (exit ${status}; log ${log})"
+    "${#found[@]} findings, ${reports} sanitizer reports (exit ${status}; logs in ${logs})"
   for f in "${found[@]}"; do echo "  finding: $f"; done
-  if ((status != 0 || ${#found[@]} > 0 || reports > 0)); then
-    grep -E -A 12 "$fuzz_report_pattern" "$log" | head -60 || true
+  if ((status != 0 || ${#found[@]} > 0 || reports > 0 || summaries > 0)); then
+    grep -hE -A 8 "$fuzz_report_start|$fuzz_report_summary" "$logs"/fuzz-*.log | head -60 ||
+      tail -20 "$logs/driver.log"
     return 1
   fi
 }
