@@ -53,8 +53,11 @@ fuzz_run() {
     "${#found[@]} findings, ${reports} sanitizer reports (exit ${status}; logs in ${logs})"
   for f in "${found[@]}"; do echo "  finding: $f"; done
   if ((status != 0 || ${#found[@]} > 0 || reports > 0 || summaries > 0)); then
-    grep -hE -A 8 "$fuzz_report_start|$fuzz_report_summary" "$logs"/fuzz-*.log | head -60 ||
+    if ((reports > 0 || summaries > 0)); then
+      grep -hE -A 8 "$fuzz_report_start|$fuzz_report_summary" "$logs"/fuzz-*.log | head -60 || true
+    else
       tail -20 "$logs/driver.log"
+    fi
     return 1
   fi
 }
