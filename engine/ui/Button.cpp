@@ -13,6 +13,7 @@ std::unique_ptr<Component> Button::CloneFor(Node& owner, const NodeRemap&) const
     auto copy = std::make_unique<Button>(owner);
     CopyBaseTo(*copy);
     copy->interactable_ = interactable_;
+    copy->pressedColor = pressedColor;
     return copy;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "engine/ui/Color.h"
 #include "engine/ui/Component.h"
 #include "engine/ui/ListenerList.h"
 
@@ -30,10 +31,17 @@ class Button final : public Component {
 
     bool Click();
 
+    // While a pointer is down on it (set by PointerInput), the renderer multiplies the colour of
+    // the node's Image by pressedColor.
+    bool Pressed() const { return pressed_; }
+    void SetPressed(bool pressed) { pressed_ = pressed; }
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+
     std::unique_ptr<Component> CloneFor(Node& owner, const NodeRemap& remap) const override;
 
   private:
     bool interactable_ = true;
+    bool pressed_ = false;
     ListenerList<> onClick_;
 };
 
