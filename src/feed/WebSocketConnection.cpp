@@ -70,6 +70,7 @@ void WebSocketConnection::CloseSocket() {
     if (socket_ >= 0)
         ::close(socket_);
     socket_ = -1;
+    socketOpen_ = false;
 }
 
 void WebSocketConnection::HandleConnection(WebSocketEventQueue& events, std::size_t maxFrameLength,

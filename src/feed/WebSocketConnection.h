@@ -45,6 +45,9 @@ class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnect
     void Shutdown();
     void Join();
     bool Finished() const { return finished_.load(); }
+    // False once the reader has closed the socket, which it does before queueing Close: what the
+    // server's cap on open connections counts.
+    bool SocketOpen() const { return socketOpen_.load(); }
 
     void HandleConnection(WebSocketEventQueue& events, std::size_t maxFrameLength,
                           std::vector<std::uint8_t> buffer);
@@ -55,6 +58,7 @@ class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnect
     int socket_;
     std::thread connectionHandler_;
     std::atomic<bool> finished_{false};
+    std::atomic<bool> socketOpen_{true};
 };
 
 }  // namespace sprout

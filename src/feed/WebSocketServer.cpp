@@ -324,7 +324,8 @@ void WebSocketServer::Establish(ArrivedRequest request, WebSocketGuid& guid, Lis
 std::size_t WebSocketServer::OpenConnections() {
     Reap(false);
     std::lock_guard lock(connectionsMutex_);
-    return connections_.size();
+    return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                                  [](const auto& c) { return c->SocketOpen(); }));
 }
 
 void WebSocketServer::Reap(bool all) {

@@ -116,7 +116,7 @@ class WebSocketServer {
     void Dispatch(WebSocketEvent& event);
     // Joins and forgets finished readers (all readers when `all`, after shutting them down).
     void Reap(bool all);
-    // Readers that have not finished, after reaping those that have.
+    // Connections whose socket is still open (finished readers are reaped first).
     std::size_t OpenConnections();
 
     const WebSocketServerOptions options_;

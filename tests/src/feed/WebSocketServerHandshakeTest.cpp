@@ -76,8 +76,9 @@ TEST_F(WebSocketServerHandshake, AcceptsHeadersInAnyCaseAndConnectionAsATokenLis
         "SEC-WEBSOCKET-KEY: dGhlIHNhbXBsZSBub25jZQ==\r\nSEC-WEBSOCKET-VERSION: 13\r\n\r\n",
     };
     StartServer();
+    std::vector<std::unique_ptr<TestWebSocketClient>> clients;
     for (const char* request : requests) {
-        TestWebSocketClient client(server->Port());
+        auto& client = *clients.emplace_back(std::make_unique<TestWebSocketClient>(server->Port()));
         ASSERT_TRUE(client.Send(request));
         EXPECT_EQ(
             client.ReadUntil("\r\n\r\n"),
@@ -85,8 +86,7 @@ TEST_F(WebSocketServerHandshake, AcceptsHeadersInAnyCaseAndConnectionAsATokenLis
             "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n")
             << request;
     }
-    EXPECT_TRUE(WaitForEvents(std::size(requests)));
-    EXPECT_EQ(Count("open "), std::size(requests));
+    EXPECT_TRUE(WaitFor([&] { return Count("open ") == std::size(requests); }));
 }
 
 TEST_F(WebSocketServerHandshake, TakesARequestThatArrivesInPiecesWithFramesBehindIt) {
