@@ -30,4 +30,9 @@ inline constexpr std::optional<Channel> ChannelFromInt(int value) {
     return static_cast<Channel>(value);
 }
 
+// Volumes are 0..1; anything else (NaN included) is brought into that range.
+inline constexpr float ClampVolume(float volume) {
+    return volume >= 0.0f ? (volume <= 1.0f ? volume : 1.0f) : 0.0f;
+}
+
 }  // namespace engine::audio

@@ -1,0 +1,16 @@
+// Resolves the clip addresses of every AudioSource in a subtree (templates name them, like
+// sprites) through the asset catalogue, then starts those marked playOnAwake that are active and
+// enabled. A clip that fails to load is logged with its address and that source stays without
+// a clip; the others go on. Sources whose node is destroyed meanwhile are skipped. Returns how
+// many clips were set. Main thread.
+#pragma once
+
+#include "engine/assets/AssetCatalogue.h"
+#include "engine/core/Task.h"
+#include "engine/ui/Node.h"
+
+namespace engine::audio {
+
+Task<int> LoadAudioSourceClips(ui::Node& root, AssetCatalogue& catalogue);
+
+}  // namespace engine::audio
