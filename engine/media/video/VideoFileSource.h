@@ -1,0 +1,63 @@
+// A video file (any container and codec libavformat and libavcodec read; the module's are H.264
+// MP4) as a FrameSource: its first video stream decoded and converted to RGBA, and, when asked
+// for, its first sound stream through an AudioTrack.
+//
+// A packet the decoder refuses is skipped (the decoder conceals the damage); a read error other
+// than the end of the file ends the source with an error; a file that gives no picture at all is
+// an error too.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/media/video/AudioTrack.h"
+#include "engine/media/video/FfmpegHandles.h"
+#include "engine/media/video/FrameSource.h"
+#include "engine/media/video/RgbaConverter.h"
+
+namespace engine::video {
+
+struct VideoFileOptions {
+    bool decodeAudio = false;
+    int threads = 0;  // decoder threads; 0: one for small pictures, else one a core (up to 8)
+    FrameOrientation orientation;
+};
+
+class VideoFileSource final : public FrameSource {
+  public:
+    VideoFileSource(std::filesystem::path path, VideoFileOptions options);
+
+    bool Open(std::string& error) override;
+    SourceInfo Info() const override { return info_; }
+    Result Next(VideoFrame& frame, std::string& error) override;
+    bool Rewind(std::string& error) override;
+    bool Service() override { return audio_ && audio_->Drain(); }
+
+    // Any thread: where the sound goes (nullptr: nowhere yet). No effect without a sound track.
+    void SetAudioOutput(std::shared_ptr<VideoAudioOutput> output);
+    bool HasAudio() const { return audio_ != nullptr; }
+
+  private:
+    Result ReadPacket(std::string& error);
+    void Stamp(VideoFrame& frame);
+
+    std::filesystem::path path_;
+    VideoFileOptions options_;
+    SourceInfo info_;
+    FormatContextPtr format_;
+    CodecContextPtr video_;
+    std::unique_ptr<AudioTrack> audio_;
+    PacketPtr packet_;
+    FramePtr picture_;
+    RgbaConverter converter_;
+    int videoIndex_ = -1;
+    int audioIndex_ = -1;
+    AVRational timeBase_{1, 1};
+    std::int64_t origin_ = AV_NOPTS_VALUE;
+    double lastTime_ = 0;
+    std::int64_t pictures_ = 0;  // in this pass
+    bool inputEnded_ = false;
+};
+
+}  // namespace engine::video
