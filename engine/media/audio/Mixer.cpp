@@ -309,9 +309,13 @@ void Mixer::MixVoice(int index, float* out, std::size_t frames, const float* cha
         done += n;
     }
     // The end is marked in the buffer that plays the last frame.
-    if (voice.position >= p.frames && !p.loop) {
-        voice.params.playing = false;
-        ended_[index].store(voice.epoch, std::memory_order_release);
+    if (voice.position >= p.frames) {
+        if (p.loop) {
+            voice.position = 0;
+        } else {
+            voice.params.playing = false;
+            ended_[index].store(voice.epoch, std::memory_order_release);
+        }
     }
     reported_[index].store(Pack(voice.epoch, voice.position), std::memory_order_release);
 }

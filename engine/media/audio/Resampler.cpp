@@ -115,13 +115,18 @@ void Resampler::Reset() {
 }
 
 std::shared_ptr<const AudioClip> ConvertClip(const AudioClip& clip, int outRate, int outChannels) {
+    if (clip.frequency <= 0 || clip.channels <= 0) {
+        log::Error("audio: clip \"{}\" has {} Hz × {} channels and cannot be played", clip.address,
+                   clip.frequency, clip.channels);
+        return nullptr;
+    }
     auto converted = std::make_shared<AudioClip>();
     converted->address = clip.address;
     converted->name = clip.name;
     converted->frequency = outRate;
     converted->channels = ConvertedChannels(clip.channels, outChannels);
     std::size_t frames = clip.Frames();
-    if (frames == 0 || clip.frequency <= 0 || clip.channels <= 0)
+    if (frames == 0)
         return converted;
     if (clip.frequency == outRate && clip.channels == converted->channels) {
         converted->samples = clip.samples;
