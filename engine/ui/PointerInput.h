@@ -3,25 +3,39 @@
 // y upwards (the renderer converts from screen space; see engine/render).
 //
 // Hit-testing is topmost-first (the last drawn active node wins) over raycast targets: nodes with
-// an enabled Image, RawImage or Text whose raycastTarget is set. The hit node, or the nearest
-// ancestor with a handler, takes the event:
-//   - Button: pressed while the pointer is down on it (Pressed() for the pressed tint); a click
-//     when the pointer goes up over the same button without having dragged a scroll rect;
+// an enabled Image, RawImage or Text whose raycastTarget is set. A scroll rect clips its subtree
+// to its own rect (the viewport): outside it, nothing of the subtree is hit. From the hit node
+// up, the nearest enabled click handler (Button, Toggle, InputField) and the nearest enabled drag
+// handler (Slider, ScrollRect, PointerHandler) take the event, each found on its own:
+//   - Button: pressed while the pointer is down on it and over it (Pressed() for the pressed
+//     tint); a click when the pointer goes up over the same button without having dragged a
+//     scroll rect;
 //   - Toggle: the same click flips it (and its group);
-//   - Slider: down and drag set the value from the pointer's position along the slider's rect;
-//   - ScrollRect: a drag beyond a small threshold scrolls its content (and cancels the press on
-//     a button inside it); the wheel scrolls it too;
-//   - InputField: a click focuses it; committed text (also IME composition once committed) and
-//     editing keys change it; Enter or a click elsewhere ends the edit;
-//   - any other component that implements PointerHandler (a painting surface) gets down, drag
-//     and up with canvas positions.
+//   - Slider: down and drag set the value from the pointer's position along the slider's rect
+//     (left = minimum, right = maximum);
+//   - ScrollRect: a drag beyond kDragThreshold scrolls its content with the pointer (and cancels
+//     the press on a button inside it); the wheel scrolls the one under the pointer too;
+//   - InputField: a click focuses it with the caret at the end; committed text and editing keys
+//     change it at the caret; Enter, or a press anywhere else, ends the edit and the focus;
+//   - any other component that implements PointerHandler (a painting surface) gets down, every
+//     move while down, and up (also when released outside it), with canvas positions.
+// The handlers are fixed at the press: moves and the release go to them wherever the pointer is.
+//
+// Text: the caret is a byte offset into the focused field's text, always on a code-point
+// boundary. An IME's composition in progress is kept apart (Composition(), for drawing) and only
+// text it commits enters the field; editing keys are ignored while a composition is open (the
+// IME owns them then).
 //
 // Threading: main thread only. Errors: nothing throws for input; listeners that throw are the
-// components' own concern (their listener lists log).
+// components' own concern (their listener lists log). Handling moves allocates nothing.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 
+#include "engine/ui/ListenerList.h"
 #include "engine/ui/NodeHandle.h"
 #include "engine/ui/Vec2.h"
 
@@ -43,38 +57,75 @@ struct PointerEvent {
     enum class Type { Down, Move, Up, Wheel, Cancel };
     Type type = Type::Move;
     Vec2 position;  // canvas units, y up
-    Vec2 wheel;     // Wheel only: notches, y up
+    Vec2 wheel;     // Wheel only: notches, y up (away from the user), x right
 };
 
 enum class EditKey { Backspace, Delete, Left, Right, Home, End, Enter };
 
 class PointerInput {
   public:
+    // How far (canvas units) the pointer moves from where it went down before a scroll rect
+    // takes the drag; shorter moves stay a tap.
+    static constexpr float kDragThreshold = 12;
+    // How far (canvas units) one wheel notch moves a scroll rect's content.
+    static constexpr float kWheelStep = 60;
+
     // `root` is not owned and must outlive this (the UI root: layers are its children).
     explicit PointerInput(Node& root);
 
     void Handle(const PointerEvent& event);
-    // Text the user committed (SDL text input), for the focused input field.
+    // Text the user committed (SDL text input), for the focused input field: inserted at the
+    // caret, cut to the field's characterLimit (code points); control characters are dropped.
     void CommitText(std::string_view utf8);
+    // The IME's text in progress (empty when it closed); not part of the field's value.
+    void Compose(std::string_view utf8);
     void Key(EditKey key);
 
     // The topmost raycast target under `point`, or nullptr.
     Node* HitTest(Vec2 point) const;
     // The node whose Button is currently pressed (pointer down on it), or nullptr.
     Node* Pressed() const { return pressed_.Get(); }
-    Node* Focused() const { return focused_.Get(); }
+    // The node of the input field being edited, or nullptr.
+    Node* Focused() const;
+    // Byte offset of the caret in the focused field's text (0 without focus).
+    size_t Caret() const;
+    const std::string& Composition() const { return composition_; }
     bool PointerDown() const { return down_; }
     Vec2 PointerPosition() const { return position_; }
 
+    // Called with the newly focused input field's node, or nullptr when the edit ended (the
+    // SDL front end switches text input on and off with it).
+    ListenerId AddFocusListener(std::function<void(Node*)> listener) {
+        return onFocusChanged_.Add(std::move(listener));
+    }
+    void RemoveFocusListener(ListenerId id) { onFocusChanged_.Remove(id); }
+
   private:
+    void Down(Vec2 position);
+    void Move(Vec2 position);
+    void Up(Vec2 position, bool cancelled);
+    void Wheel(Vec2 position, Vec2 notches);
+    void SetPressedButton(Node* node);
+    void BeginScroll(Node& scroll, Vec2 position);
+    void FollowScroll(Node& scroll, Vec2 position);
+    void DragSlider(Node& node, Vec2 position);
+    void Focus(Node* node);
+    void ReplaceFocusedText(std::string text, size_t caret);
+
     Node& root_;
-    NodeHandle pressed_;
-    NodeHandle dragging_;
+    NodeHandle pressed_;   // the Button shown pressed
+    NodeHandle clicked_;   // the click handler taken at the press; cleared when a scroll starts
+    NodeHandle dragging_;  // the drag handler taken at the press
     NodeHandle focused_;
     bool down_ = false;
-    bool dragged_ = false;
+    bool dragged_ = false;  // the press became a scroll drag
     Vec2 downAt_;
     Vec2 position_;
+    Vec2 scrollFrom_;   // pointer where the scroll drag began
+    Vec2 scrollStart_;  // the scroll rect's normalised position then
+    size_t caret_ = 0;
+    std::string composition_;
+    ListenerList<Node*> onFocusChanged_;
 };
 
 }  // namespace engine::ui

@@ -1,0 +1,69 @@
+#include "engine/ui/Utf8.h"
+
+#include <algorithm>
+
+namespace engine::ui::utf8 {
+
+namespace {
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+size_t LeadLength(char c) {
+    auto lead = static_cast<unsigned char>(c);
+    if (lead < 0xC0)
+        return 1;  // ASCII, or a stray continuation byte
+    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+}  // namespace
+
+size_t Next(std::string_view text, size_t at) {
+    if (at >= text.size())
+        return text.size();
+    size_t end = std::min(text.size(), at + LeadLength(text[at]));
+    // A truncated sequence ends at the next byte that is not a continuation.
+    for (size_t i = at + 1; i < end; ++i) {
+        if (!IsContinuation(text[i]))
+            return i;
+    }
+    return end;
+}
+
+size_t Previous(std::string_view text, size_t at) {
+    at = std::min(at, text.size());
+    if (at == 0)
+        return 0;
+    size_t start = at - 1;
+    // At most three continuation bytes belong to one lead.
+    for (size_t back = 0; back < 3 && start > 0 && IsContinuation(text[start]); ++back)
+        --start;
+    return Next(text, start) == at ? start : at - 1;
+}
+
+size_t Floor(std::string_view text, size_t at) {
+    at = std::min(at, text.size());
+    if (at == text.size())
+        return at;
+    size_t start = at;
+    for (size_t back = 0; back < 3 && start > 0 && IsContinuation(text[start]); ++back)
+        --start;
+    return Next(text, start) > at ? start : at;
+}
+
+size_t Count(std::string_view text) {
+    size_t count = 0;
+    for (size_t at = 0; at < text.size(); at = Next(text, at))
+        ++count;
+    return count;
+}
+
+size_t PrefixBytes(std::string_view text, size_t codePoints) {
+    size_t at = 0;
+    for (size_t i = 0; i < codePoints && at < text.size(); ++i)
+        at = Next(text, at);
+    return at;
+}
+
+}  // namespace engine::ui::utf8
