@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/media/picture/ChannelByte.h"
@@ -23,24 +24,25 @@ JpegResult Fail(std::string error) {
     return {{}, std::move(error)};
 }
 
-void Flatten(const Texture& picture, const JpegOptions& options, std::uint8_t* rgb) {
-    const std::uint32_t bg[3] = {ChannelByte(options.background.r),
-                                 ChannelByte(options.background.g),
-                                 ChannelByte(options.background.b)};
+// Writes RGBX (4 bytes a pixel, the fourth unused): aligned pixels TurboJPEG reads as fast as RGB.
+void Flatten(const Texture& picture, const JpegOptions& options, std::uint8_t* out) {
+    const std::uint8_t bg[4] = {ChannelByte(options.background.r),
+                                ChannelByte(options.background.g),
+                                ChannelByte(options.background.b), 255};
+    const bool composite = options.alpha == JpegOptions::Alpha::Composite;
     const std::uint8_t* src = picture.rgba.data();
     const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
-    if (options.alpha == JpegOptions::Alpha::OpaqueOnly) {
-        for (std::size_t i = 0; i < count; ++i, src += 4, rgb += 3) {
-            const bool opaque = src[3] == 255;
-            for (int c = 0; c < 3; ++c)
-                rgb[c] = opaque ? src[c] : static_cast<std::uint8_t>(bg[c]);
-        }
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i, src += 4, rgb += 3) {
+    for (std::size_t i = 0; i < count; ++i, src += 4, out += 4) {
         const std::uint32_t a = src[3];
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = static_cast<std::uint8_t>(Div255(src[c] * a + bg[c] * (255 - a)));
+        // Drawings are almost all fully opaque or fully transparent pixels: those are copies.
+        if (a == 255) {
+            std::memcpy(out, src, 4);
+        } else if (a == 0 || !composite) {
+            std::memcpy(out, bg, 4);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                out[c] = static_cast<std::uint8_t>(Div255(src[c] * a + bg[c] * (255 - a)));
+        }
     }
 }
 
@@ -78,13 +80,13 @@ JpegResult JpegEncoder::Encode(const Texture& picture, const JpegOptions& option
                      quality);
     }
 
-    rgb_.resize(pixels * 3);
-    Flatten(picture, options, rgb_.data());
+    rgbx_.resize(pixels * 4);
+    Flatten(picture, options, rgbx_.data());
     const int subsampling = options.fullChroma ? TJSAMP_444 : TJSAMP_420;
     jpeg_.resize(tjBufSize(picture.width, picture.height, subsampling));
     unsigned char* out = jpeg_.data();
     unsigned long size = jpeg_.size();
-    if (tjCompress2(handle_.get(), rgb_.data(), picture.width, 0, picture.height, TJPF_RGB, &out,
+    if (tjCompress2(handle_.get(), rgbx_.data(), picture.width, 0, picture.height, TJPF_RGBX, &out,
                     &size, subsampling, quality, TJFLAG_NOREALLOC) != 0)
         return Fail(tjGetErrorStr2(handle_.get()));
     return {std::vector<std::uint8_t>(jpeg_.data(), jpeg_.data() + size), {}};

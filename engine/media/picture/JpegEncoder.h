@@ -58,7 +58,7 @@ class JpegEncoder {
         void operator()(void* handle) const;
     };
     std::unique_ptr<void, HandleDeleter> handle_;  // tjhandle
-    std::vector<std::uint8_t> rgb_;   // the picture over its background, 3 bytes a pixel
+    std::vector<std::uint8_t> rgbx_;  // the picture over its background, 4 bytes a pixel
     std::vector<std::uint8_t> jpeg_;  // worst-case output buffer (TurboJPEG never reallocates it)
 };
 

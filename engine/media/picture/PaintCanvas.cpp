@@ -68,6 +68,12 @@ Interval RowExtent(Vec2 a, Vec2 u, float length, float radius, float y) {
 
 // Straight-alpha "over" of an opaque colour at `alpha` (0..1] onto one pixel.
 inline void BlendOver(std::uint8_t* pixel, const std::uint8_t rgb[3], float alpha) {
+    if (pixel[3] == 255) {  // an opaque pixel stays opaque: no division
+        const float keep = 1.0f - alpha;
+        for (int c = 0; c < 3; ++c)
+            pixel[c] = static_cast<std::uint8_t>(rgb[c] * alpha + pixel[c] * keep + 0.5f);
+        return;
+    }
     const float keep = pixel[3] * (1.0f / 255.0f) * (1.0f - alpha);
     const float outAlpha = alpha + keep;
     const float scale = 1.0f / outAlpha;
@@ -160,6 +166,11 @@ void PaintCanvas::DrawSegment(Vec2 a, Vec2 b) {
     // Coverage is radius + 0.5 - distance (from pixel centres), clamped to 0..1: one pixel of
     // anti-aliasing centred on the brush's edge.
     const float reach = radius_ + 0.5f;
+    const float reachSquared = reach * reach;
+    // Within reach - 1 of the segment the coverage is whole (never, for brushes under 1 px).
+    const float innerSquared = reach > 1 ? (reach - 1) * (reach - 1) : -1.0f;
+    const bool opaque = alpha_ >= 1.0f;
+    const std::uint8_t opaqueBytes[4] = {rgb_[0], rgb_[1], rgb_[2], 255};
     const Vec2 d = b - a;
     const float length = std::sqrt(d.x * d.x + d.y * d.y);
     const Vec2 u = length > 0 ? d * (1.0f / length) : Vec2{1, 0};
@@ -191,16 +202,22 @@ void PaintCanvas::DrawSegment(Vec2 a, Vec2 b) {
         const int to = ClampedInt(extent.hi, x0, x1, ceil);
         std::uint8_t* mask = mask_.data() + static_cast<size_t>(y) * width;
         const float dy = py - a.y;
-        for (int x = from; x < to; ++x) {
-            const float dx = x + 0.5f - a.x;
+        float dx = from + 0.5f - a.x;
+        for (int x = from; x < to; ++x, dx += 1.0f) {
+            const int before = mask[x];
+            if (before == 255)
+                continue;  // already at full coverage (consecutive segments overlap mostly)
             const float t = std::clamp(dx * u.x + dy * u.y, 0.0f, length);
             const float ex = dx - u.x * t;
             const float ey = dy - u.y * t;
-            const float coverage = reach - std::sqrt(ex * ex + ey * ey);
-            if (coverage <= 0)
+            const float squared = ex * ex + ey * ey;
+            if (squared >= reachSquared)
                 continue;
-            const int now = coverage >= 1 ? 255 : static_cast<int>(coverage * 255.0f + 0.5f);
-            const int before = mask[x];
+            int now = 255;
+            if (squared > innerSquared) {
+                const float coverage = reach - std::sqrt(squared);
+                now = coverage >= 1 ? 255 : static_cast<int>(coverage * 255.0f + 0.5f);
+            }
             if (now <= before)
                 continue;
             mask[x] = static_cast<std::uint8_t>(now);
@@ -208,7 +225,11 @@ void PaintCanvas::DrawSegment(Vec2 a, Vec2 b) {
             // same colour composes, so blending (a2 - a1) / (1 - a1) on top gives exactly a2.
             const float a1 = alpha_ * before * (1.0f / 255.0f);
             const float a2 = alpha_ * now * (1.0f / 255.0f);
-            BlendOver(texture_->Pixel(x, y), rgb_, (a2 - a1) / (1.0f - a1));
+            std::uint8_t* pixel = texture_->Pixel(x, y);
+            if (opaque && now == 255)
+                std::memcpy(pixel, opaqueBytes, 4);  // full coverage of an opaque brush
+            else
+                BlendOver(pixel, rgb_, (a2 - a1) / (1.0f - a1));
         }
     }
     ++texture_->revision;
