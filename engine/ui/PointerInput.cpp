@@ -13,7 +13,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/Utf8.h"
 
 namespace engine::ui {
 
@@ -126,27 +125,12 @@ Vec2 Shifted(const ScrollRect& scroll, Vec2 from, Vec2 contentDelta) {
     return to;
 }
 
-bool IsControl(char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-}
-
 }  // namespace
 
 PointerInput::PointerInput(Node& root) : root_(root) {}
 
 Node* PointerInput::HitTest(Vec2 point) const {
     return HitIn(root_, point);
-}
-
-Node* PointerInput::Focused() const {
-    return focused_.Get();
-}
-
-size_t PointerInput::Caret() const {
-    Node* node = Focused();
-    const InputField* field = node ? node->GetComponent<InputField>() : nullptr;
-    return field ? utf8::Floor(field->Value(), caret_) : 0;
 }
 
 void PointerInput::Handle(const PointerEvent& event) {
@@ -175,8 +159,8 @@ void PointerInput::Down(Vec2 position) {
     Node* hit = HitTest(position);
     NodeHandle click = HandleOf(ClickHandlerOf(hit));
     NodeHandle drag = HandleOf(DragHandlerOf(hit));
-    if (focused_ && click.Get() != focused_.Get())
-        Focus(nullptr);  // its end-edit listeners may change the tree: handles from here on
+    if (Node* focused = focus_.Focused(); focused && click.Get() != focused)
+        focus_.Focus(nullptr);  // its end-edit listeners may change the tree: handles from here on
     down_ = true;
     dragged_ = false;
     downAt_ = position_ = position;
@@ -253,7 +237,7 @@ void PointerInput::Up(Vec2 position, bool cancelled) {
             break;
         case ClickKind::Field:
             if (node->GetComponent<InputField>()->CanEdit())
-                Focus(node);
+                focus_.Focus(node);
             break;
         case ClickKind::None:
             break;
@@ -317,93 +301,6 @@ void PointerInput::DragSlider(Node& node, Vec2 position) {
         return;
     float t = std::clamp((position.x - rect.x) / rect.width, 0.0f, 1.0f);
     slider.SetValue(slider.Min() + t * (slider.Max() - slider.Min()));
-}
-
-void PointerInput::Focus(Node* node) {
-    Node* old = focused_.Get();
-    if (old == node)
-        return;
-    focused_ = HandleOf(node);
-    const InputField* field = node ? node->GetComponent<InputField>() : nullptr;
-    caret_ = field ? field->Value().size() : 0;
-    composition_.clear();
-    if (old)
-        old->GetComponent<InputField>()->EndEdit();
-    onFocusChanged_.Invoke(focused_.Get());
-}
-
-void PointerInput::ReplaceFocusedText(std::string text, size_t caret) {
-    caret_ = caret;
-    focused_.Get()->GetComponent<InputField>()->SetText(std::move(text));
-}
-
-void PointerInput::CommitText(std::string_view utf8) {
-    composition_.clear();
-    Node* node = Focused();
-    auto* field = node ? node->GetComponent<InputField>() : nullptr;
-    if (!field || !field->CanEdit())
-        return;
-    std::string insert;
-    insert.reserve(utf8.size());
-    for (char c : utf8) {
-        if (!IsControl(c))
-            insert.push_back(c);
-    }
-    const std::string& text = field->Value();
-    if (field->characterLimit > 0) {
-        size_t limit = static_cast<size_t>(field->characterLimit);
-        size_t used = utf8::Count(text);
-        insert.resize(used >= limit ? 0 : utf8::PrefixBytes(insert, limit - used));
-    }
-    if (insert.empty())
-        return;
-    size_t caret = Caret();
-    std::string edited = text.substr(0, caret) + insert + text.substr(caret);
-    ReplaceFocusedText(std::move(edited), caret + insert.size());
-}
-
-void PointerInput::Compose(std::string_view utf8) {
-    if (Focused())
-        composition_.assign(utf8);
-}
-
-void PointerInput::Key(EditKey key) {
-    Node* node = Focused();
-    auto* field = node ? node->GetComponent<InputField>() : nullptr;
-    if (!field || !composition_.empty())
-        return;
-    if (key == EditKey::Enter) {
-        Focus(nullptr);
-        return;
-    }
-    if (!field->CanEdit())
-        return;
-    const std::string& text = field->Value();
-    size_t caret = Caret();
-    switch (key) {
-        case EditKey::Backspace:
-            if (size_t from = utf8::Previous(text, caret); from < caret)
-                ReplaceFocusedText(text.substr(0, from) + text.substr(caret), from);
-            break;
-        case EditKey::Delete:
-            if (size_t to = utf8::Next(text, caret); to > caret)
-                ReplaceFocusedText(text.substr(0, caret) + text.substr(to), caret);
-            break;
-        case EditKey::Left:
-            caret_ = utf8::Previous(text, caret);
-            break;
-        case EditKey::Right:
-            caret_ = utf8::Next(text, caret);
-            break;
-        case EditKey::Home:
-            caret_ = 0;
-            break;
-        case EditKey::End:
-            caret_ = text.size();
-            break;
-        case EditKey::Enter:
-            break;
-    }
 }
 
 }  // namespace engine::ui

@@ -21,10 +21,7 @@
 //     move while down, and up (also when released outside it), with canvas positions.
 // The handlers are fixed at the press: moves and the release go to them wherever the pointer is.
 //
-// Text: the caret is a byte offset into the focused field's text, always on a code-point
-// boundary. An IME's composition in progress is kept apart (Composition(), for drawing) and only
-// text it commits enters the field; editing keys are ignored while a composition is open (the
-// IME owns them then).
+// The keyboard side (the caret, committed text, the IME's composition, edit keys) is InputFocus.
 //
 // Threading: main thread only. Errors: nothing throws for input; listeners that throw are the
 // components' own concern (their listener lists log). Handling moves allocates nothing.
@@ -35,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ui/InputFocus.h"
 #include "engine/ui/ListenerList.h"
 #include "engine/ui/NodeHandle.h"
 #include "engine/ui/Vec2.h"
@@ -60,8 +58,6 @@ struct PointerEvent {
     Vec2 wheel;     // Wheel only: notches, y up (away from the user), x right
 };
 
-enum class EditKey { Backspace, Delete, Left, Right, Home, End, Enter };
-
 class PointerInput {
   public:
     // How far (canvas units) the pointer moves from where it went down before a scroll rect
@@ -76,29 +72,29 @@ class PointerInput {
     void Handle(const PointerEvent& event);
     // Text the user committed (SDL text input), for the focused input field: inserted at the
     // caret, cut to the field's characterLimit (code points); control characters are dropped.
-    void CommitText(std::string_view utf8);
+    void CommitText(std::string_view utf8) { focus_.CommitText(utf8); }
     // The IME's text in progress (empty when it closed); not part of the field's value.
-    void Compose(std::string_view utf8);
-    void Key(EditKey key);
+    void Compose(std::string_view utf8) { focus_.Compose(utf8); }
+    void Key(EditKey key) { focus_.Key(key); }
 
     // The topmost raycast target under `point`, or nullptr.
     Node* HitTest(Vec2 point) const;
     // The node whose Button is currently pressed (pointer down on it), or nullptr.
     Node* Pressed() const { return pressed_.Get(); }
     // The node of the input field being edited, or nullptr.
-    Node* Focused() const;
+    Node* Focused() const { return focus_.Focused(); }
     // Byte offset of the caret in the focused field's text (0 without focus).
-    size_t Caret() const;
-    const std::string& Composition() const { return composition_; }
+    size_t Caret() const { return focus_.Caret(); }
+    const std::string& Composition() const { return focus_.Composition(); }
     bool PointerDown() const { return down_; }
     Vec2 PointerPosition() const { return position_; }
 
     // Called with the newly focused input field's node, or nullptr when the edit ended (the
     // SDL front end switches text input on and off with it).
     ListenerId AddFocusListener(std::function<void(Node*)> listener) {
-        return onFocusChanged_.Add(std::move(listener));
+        return focus_.AddFocusListener(std::move(listener));
     }
-    void RemoveFocusListener(ListenerId id) { onFocusChanged_.Remove(id); }
+    void RemoveFocusListener(ListenerId id) { focus_.RemoveFocusListener(id); }
 
   private:
     void Down(Vec2 position);
@@ -109,23 +105,18 @@ class PointerInput {
     void BeginScroll(Node& scroll, Vec2 position);
     void FollowScroll(Node& scroll, Vec2 position);
     void DragSlider(Node& node, Vec2 position);
-    void Focus(Node* node);
-    void ReplaceFocusedText(std::string text, size_t caret);
 
     Node& root_;
     NodeHandle pressed_;   // the Button shown pressed
     NodeHandle clicked_;   // the click handler taken at the press; cleared when a scroll starts
     NodeHandle dragging_;  // the drag handler taken at the press
-    NodeHandle focused_;
     bool down_ = false;
     bool dragged_ = false;  // the press became a scroll drag
     Vec2 downAt_;
     Vec2 position_;
     Vec2 scrollFrom_;   // pointer where the scroll drag began
     Vec2 scrollStart_;  // the scroll rect's normalised position then
-    size_t caret_ = 0;
-    std::string composition_;
-    ListenerList<Node*> onFocusChanged_;
+    InputFocus focus_;
 };
 
 }  // namespace engine::ui

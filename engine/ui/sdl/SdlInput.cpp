@@ -27,10 +27,17 @@ SdlInput::~SdlInput() {
 }
 
 void SdlInput::SyncTextInput() {
-    SetTextInput(input_.Focused() != nullptr);
+    textInput_ = input_.Focused() != nullptr;
+    if (textInput_)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 void SdlInput::SetTextInput(bool on) {
+    if (on == textInput_)
+        return;
+    textInput_ = on;
     if (on)
         SDL_StartTextInput();
     else
@@ -68,6 +75,8 @@ void SdlInput::Handle(const SDL_Event& event) {
         default:
             break;
     }
+    // A focused field that was destroyed ends no edit: catch up here.
+    SetTextInput(input_.Focused() != nullptr);
 }
 
 void SdlInput::Pointer(PointerEvent::Type type, Vec2 screen) {

@@ -42,7 +42,8 @@ class SdlInput {
 
     void Handle(const SDL_Event& event);
 
-    // Sets SDL text input to match the focus (after something else switched it).
+    // Sets SDL text input to match the focus, whatever SDL's state (after something else
+    // switched it).
     void SyncTextInput();
 
   private:
@@ -62,6 +63,7 @@ class SdlInput {
     SDL_TouchID touch_ = 0;
     SDL_FingerID finger_ = 0;
     bool warnedNoWindow_ = false;
+    bool textInput_ = false;
 };
 
 }  // namespace engine::render

@@ -191,5 +191,15 @@ TEST(SdlInput, TextInputIsOnWhileAFieldIsFocused) {
     EXPECT_EQ(scene.log, (Log{"text 你好", "text 好", "text 好!", "text !", "end !"}));
 }
 
+TEST(SdlInput, TextInputStopsWhenTheFocusedFieldIsDestroyed) {
+    SdlScene scene;
+    const Vec2 field{1100, 720};
+    scene.Feed({MouseButton(SDL_MOUSEBUTTONDOWN, field), MouseButton(SDL_MOUSEBUTTONUP, field)});
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    scene.At("Name").Destroy();
+    scene.Feed({MouseMotion({50, 50})});
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
 }  // namespace
 }  // namespace engine::render
