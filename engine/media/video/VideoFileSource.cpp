@@ -100,7 +100,14 @@ void VideoFileSource::SetAudioOutput(std::shared_ptr<VideoAudioOutput> output) {
 
 FrameSource::Result VideoFileSource::ReadPacket(std::string& error) {
     int r = av_read_frame(format_.get(), packet_.get());
-    if (r == AVERROR_EOF || (r < 0 && format_->pb && avio_feof(format_->pb))) {
+    if (r == AVERROR_EOF) {
+        // A file cut short reads as a plain end; its index still lists the pictures it lost.
+        std::int64_t listed = format_->streams[videoIndex_]->nb_frames;
+        if (format_->pb && avio_feof(format_->pb) && listed > 0 && videoPackets_ < listed) {
+            error = "the file ends after " + std::to_string(videoPackets_) + " of " +
+                    std::to_string(listed) + " pictures (truncated): " + path_.string();
+            return Result::Error;
+        }
         // The end: the decoders give out the pictures and sound they hold back.
         inputEnded_ = true;
         avcodec_send_packet(video_.get(), nullptr);
@@ -113,6 +120,7 @@ FrameSource::Result VideoFileSource::ReadPacket(std::string& error) {
         return Result::Error;
     }
     if (packet_->stream_index == videoIndex_) {
+        ++videoPackets_;
         r = avcodec_send_packet(video_.get(), packet_.get());
         if (r < 0 && r != AVERROR(EAGAIN))
             log::Debug("video: a damaged packet was skipped in {}: {}", path_.string(),
@@ -187,6 +195,7 @@ bool VideoFileSource::Rewind(std::string& error) {
         audio_->Restart();
     inputEnded_ = false;
     pictures_ = 0;
+    videoPackets_ = 0;
     lastTime_ = 0;
     return true;
 }

@@ -2,9 +2,9 @@
 // MP4) as a FrameSource: its first video stream decoded and converted to RGBA, and, when asked
 // for, its first sound stream through an AudioTrack.
 //
-// A packet the decoder refuses is skipped (the decoder conceals the damage); a read error other
-// than the end of the file ends the source with an error; a file that gives no picture at all is
-// an error too.
+// A packet the decoder refuses is skipped (the decoder conceals the damage); a read error, a file
+// that ends before the pictures its index lists (cut short), or one that gives no picture at all
+// ends the source with an error.
 #pragma once
 
 #include <filesystem>
@@ -56,7 +56,8 @@ class VideoFileSource final : public FrameSource {
     AVRational timeBase_{1, 1};
     std::int64_t origin_ = AV_NOPTS_VALUE;
     double lastTime_ = 0;
-    std::int64_t pictures_ = 0;  // in this pass
+    std::int64_t pictures_ = 0;      // in this pass
+    std::int64_t videoPackets_ = 0;  // in this pass
     bool inputEnded_ = false;
 };
 
