@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -56,6 +57,9 @@ bool Resampler::Open() {
     av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&out);
     context_.reset(raw);
+    // Downmixes are scaled so no output can exceed full scale: stereo to mono is the mean.
+    if (status >= 0)
+        status = av_opt_set_double(raw, "rematrix_maxval", 1.0, 0);
     if (status >= 0)
         status = swr_init(raw);
     if (status < 0) {
@@ -145,8 +149,8 @@ std::shared_ptr<const AudioClip> ConvertClip(const AudioClip& clip, int outRate,
         log::Error("audio: clip \"{}\" cannot be converted", clip.address);
         return nullptr;
     }
-    // libswresample's total is within a frame of the exact length; hold it to the exact one so
-    // a clip's duration is the same at every rate.
+    // libswresample gives exactly this many (checked by the tests); the resize only guards a
+    // rounding difference, so a clip's duration is the same at every rate.
     converted->samples.resize(expected * converted->channels, 0.0f);
     return converted;
 }

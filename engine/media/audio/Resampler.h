@@ -4,7 +4,8 @@
 // new rate (SDL's own SDL_AudioStream loses the end of a clip; this does not).
 //
 // Channels: mono stays mono (the mixer spreads it to every output channel at full level); any
-// other layout is remixed by libswresample to `outChannels` (1 or 2 in practice).
+// other layout is remixed by libswresample to `outChannels` (1 or 2 in practice), scaled so that
+// the mix stays within full scale (stereo to mono is the mean of the two).
 //
 // Threads: one Resampler is used by one thread at a time. Errors: Create returns nullptr and logs
 // when libswresample refuses the formats; Convert returns false and logs on a conversion error.
