@@ -2,6 +2,7 @@
 // services and data URLs expect. Pure functions; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
