@@ -1,5 +1,6 @@
 #include "engine/media/audio/LoadAudioSourceClips.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,30 +15,42 @@ Task<int> LoadAudioSourceClips(ui::Node& root, AssetCatalogue& catalogue) {
         std::string address;
     };
     std::vector<Pending> pending;
+    std::vector<std::string> addresses;
     root.Walk([&](ui::Node& node) {
         auto* source = node.GetComponent<AudioSource>();
-        if (source && !source->clipAddress.empty() && !source->Clip())
+        if (source && !source->clipAddress.empty() && !source->Clip()) {
             pending.push_back({node.Handle(), source->clipAddress});
+            addresses.push_back(source->clipAddress);
+        }
     });
+    if (pending.empty())
+        co_return 0;
+    // One batch: the clips load side by side, and sources that play on awake start together.
+    auto batch = catalogue.LoadBatch<AudioClip>(std::move(addresses));
+    co_await batch.Wait();
+    std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> loaded;
+    for (auto& clip : batch.Assets())
+        loaded[clip->address] = clip;
+    std::vector<AudioSource*> toPlay;
     int set = 0;
     for (Pending& p : pending) {
-        std::shared_ptr<const AudioClip> clip;
-        try {
-            clip = co_await catalogue.Load<AudioClip>(p.address);
-        } catch (const std::exception& e) {
-            log::Error("audio: clip not loaded: {}", e.what());
-            continue;
-        }
         ui::Node* node = p.node.Get();
         auto* source = node ? node->GetComponent<AudioSource>() : nullptr;
         if (!source || node->IsDestroyed())
             continue;
-        if (!source->SetClip(std::move(clip)))
+        auto it = loaded.find(p.address);
+        if (it == loaded.end()) {
+            log::Error("audio: the clip \"{}\" of \"{}\" did not load", p.address, node->Path());
+            continue;
+        }
+        if (!source->SetClip(it->second))
             continue;
         ++set;
         if (source->playOnAwake && source->IsActiveAndEnabled())
-            source->Play();
+            toPlay.push_back(source);
     }
+    for (AudioSource* source : toPlay)
+        source->Play();
     co_return set;
 }
 

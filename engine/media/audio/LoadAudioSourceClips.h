@@ -1,8 +1,9 @@
 // Resolves the clip addresses of every AudioSource in a subtree (templates name them, like
-// sprites) through the asset catalogue, then starts those marked playOnAwake that are active and
-// enabled. A clip that fails to load is logged with its address and that source stays without
-// a clip; the others go on. Sources whose node is destroyed meanwhile are skipped. Returns how
-// many clips were set. Main thread.
+// sprites) through the asset catalogue, in one batch, then starts together those marked
+// playOnAwake that are active and enabled. A clip that fails to load is logged with its address
+// and that source stays without a clip; the others go on. The batch's references stay held
+// (the catalogue's owner releases them, as with sprites). Sources whose node is destroyed meanwhile
+// are skipped. Returns how many clips were set. Main thread.
 #pragma once
 
 #include "engine/assets/AssetCatalogue.h"
