@@ -16,6 +16,11 @@ std::unique_ptr<Component> Image::CloneFor(Node& owner, const NodeRemap&) const 
     copy->spriteAddress_ = spriteAddress_;
     copy->color = color;
     copy->fillAmount_ = fillAmount_;
+    copy->fillMethod = fillMethod;
+    copy->fillOrigin = fillOrigin;
+    copy->fillClockwise = fillClockwise;
+    copy->preserveAspect = preserveAspect;
+    copy->border = border;
     copy->raycastTarget = raycastTarget;
     return copy;
 }

@@ -134,6 +134,8 @@ Task<Panel*> PanelManager::Open(std::string name, PanelLayer layer,
         }
         throw;
     }
+    if (Registered(id))
+        NotifyOpened(panel);
     co_return Registered(id) ? &panel : nullptr;
 }
 
@@ -149,7 +151,19 @@ Panel* PanelManager::Reopen(Entry& entry, PanelLayer layer, PanelData* record) {
         return nullptr;
     node.SetActive(true);
     RunHook([&] { panel.OnShow(); });
+    if (!Registered(id))
+        return nullptr;
+    NotifyOpened(panel);
     return Registered(id) ? &panel : nullptr;
+}
+
+void PanelManager::NotifyOpened(Panel& panel) {
+    // An observer's fault is not the open's: the panel stays open.
+    try {
+        opened_.Invoke(&panel);
+    } catch (const std::exception& e) {
+        log::Error("Panel {} opened listener failed: {}", panel.PanelName(), e.what());
+    }
 }
 
 Task<void> PanelManager::LoadSprites(Node& subtree) {

@@ -38,6 +38,7 @@
 
 #include "engine/core/Lifetime.h"
 #include "engine/core/Task.h"
+#include "engine/ui/ListenerList.h"
 #include "engine/ui/Node.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/PanelData.h"
@@ -106,6 +107,13 @@ class PanelManager {
     // Registered panels' names, in order of registration.
     std::vector<std::string> OpenPanelNames() const;
 
+    // Called with the panel after its OnShow whenever an open or re-open finishes with the panel
+    // still registered (the runner's screenshots hang here).
+    ListenerId AddOpenedListener(std::function<void(Panel*)> listener) {
+        return opened_.Add(std::move(listener));
+    }
+    void RemoveOpenedListener(ListenerId id) { opened_.Remove(id); }
+
     // The same by class name.
     void Hide(std::string_view name);
     void Show(std::string_view name);
@@ -133,6 +141,7 @@ class PanelManager {
     Task<Panel*> Open(std::string name, PanelLayer layer, std::unique_ptr<PanelData> record,
                       Factory create);
     Task<void> LoadSprites(Node& subtree);
+    void NotifyOpened(Panel& panel);
     Panel* Reopen(Entry& entry, PanelLayer layer, PanelData* record);
     void Close(std::string_view name, bool fromInside);
     void CloseFromInside(std::string_view name) { Close(name, true); }
@@ -154,6 +163,7 @@ class PanelManager {
     std::uint64_t nextId_ = 1;
     int hookDepth_ = 0;
     bool flushQueued_ = false;
+    ListenerList<Panel*> opened_;
     Lifetime lifetime_;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ParticleEmitter.h"
 #include "engine/ui/PrefabError.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RecyclingGrid.h"
@@ -164,6 +165,39 @@ Node& Resolve(Node& from, const std::string& path, const std::string& where) {
     return *found;
 }
 
+FillMethod ReadFillMethod(Fields& f) {
+    const std::string method = f.String("fillMethod", "horizontal");
+    if (method == "horizontal")
+        return FillMethod::Horizontal;
+    if (method == "vertical")
+        return FillMethod::Vertical;
+    if (method == "radial360")
+        return FillMethod::Radial360;
+    throw Fault{f.At("fillMethod"), "expected \"horizontal\", \"vertical\" or \"radial360\""};
+}
+
+TextAlignment ReadAlignment(Fields& f) {
+    const std::string name = f.String("alignment", "upperLeft");
+    constexpr std::pair<std::string_view, VerticalAlignment> kRows[] = {
+        {"upper", VerticalAlignment::Top},
+        {"middle", VerticalAlignment::Middle},
+        {"lower", VerticalAlignment::Bottom}};
+    constexpr std::pair<std::string_view, HorizontalAlignment> kColumns[] = {
+        {"Left", HorizontalAlignment::Left},
+        {"Center", HorizontalAlignment::Center},
+        {"Right", HorizontalAlignment::Right}};
+    for (const auto& [row, vertical] : kRows) {
+        for (const auto& [column, horizontal] : kColumns) {
+            if (name.size() == row.size() + column.size() && name.starts_with(row) &&
+                name.ends_with(column))
+                return {horizontal, vertical};
+        }
+    }
+    throw Fault{f.At("alignment"),
+                "expected upper, middle or lower followed by Left, Center or Right "
+                "(\"middleCenter\")"};
+}
+
 void ReadComponent(Node& node, const Json& json, const std::string& where, BuildContext& ctx) {
     Fields f(json, where);
     std::string type = f.RequiredString("type");
@@ -177,6 +211,20 @@ void ReadComponent(Node& node, const Json& json, const std::string& where, Build
         image.SetSpriteAddress(address);
         image.color = f.ReadColor("color", image.color);
         image.SetFillAmount(f.Float("fillAmount", 1));
+        image.fillMethod = ReadFillMethod(f);
+        image.fillOrigin = f.Int("fillOrigin", 0);
+        const int origins = image.fillMethod == FillMethod::Radial360 ? 4 : 2;
+        if (image.fillOrigin < 0 || image.fillOrigin >= origins)
+            throw Fault{f.At("fillOrigin"), "expected 0 to " + std::to_string(origins - 1)};
+        image.fillClockwise = f.Bool("fillClockwise", true);
+        image.preserveAspect = f.Bool("preserveAspect", false);
+        float border[4] = {0, 0, 0, 0};
+        f.Numbers("border", border, 4, 4);
+        for (int i = 0; i < 4; ++i) {
+            if (border[i] < 0)
+                throw Fault{f.At("border") + "/" + std::to_string(i), "must not be negative"};
+        }
+        image.border = {border[0], border[1], border[2], border[3]};
         image.raycastTarget = f.Bool("raycastTarget", true);
     } else if (type == "RawImage") {
         auto& raw = node.AddComponent<RawImage>();
@@ -190,6 +238,7 @@ void ReadComponent(Node& node, const Json& json, const std::string& where, Build
         text.SetVisibleCharacters(f.Int("visibleCharacters", -1));
         text.color = f.ReadColor("color", text.color);
         text.fontSize = f.Float("fontSize", text.fontSize);
+        text.alignment = ReadAlignment(f);
         text.raycastTarget = f.Bool("raycastTarget", true);
     } else if (type == "Button") {
         auto& button = node.AddComponent<Button>();
@@ -258,6 +307,24 @@ void ReadComponent(Node& node, const Json& json, const std::string& where, Build
         grid.axis =
             axis == "vertical" ? RecyclingGrid::Axis::Vertical : RecyclingGrid::Axis::Horizontal;
         grid.templateName = f.String("template", "");
+    } else if (type == "ParticleEmitter") {
+        const int capacity = f.Int("capacity", 64);
+        if (capacity < 0 || capacity > 4096)
+            throw Fault{f.At("capacity"), "expected 0 to 4096"};
+        auto& emitter = node.AddComponent<ParticleEmitter>(capacity);
+        base(emitter);
+        emitter.color = f.ReadColor("color", emitter.color);
+        emitter.lifetime = f.Float("lifetime", emitter.lifetime);
+        emitter.speed = f.Float("speed", emitter.speed);
+        emitter.angle = f.Float("angle", emitter.angle);
+        emitter.spread = f.Float("spread", emitter.spread);
+        emitter.rate = f.Float("rate", emitter.rate);
+        emitter.startSize = f.Float("startSize", emitter.startSize);
+        emitter.endSize = f.Float("endSize", emitter.endSize);
+        emitter.gravity = f.Float("gravity", emitter.gravity);
+        emitter.spinRange = f.Float("spinRange", emitter.spinRange);
+        emitter.fade = f.Bool("fade", emitter.fade);
+        emitter.playing = f.Bool("playing", emitter.playing);
     } else if (auto it = ctx.readers.find(type); it != ctx.readers.end()) {
         try {
             it->second(node, *ctx.root, json);

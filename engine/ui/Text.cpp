@@ -43,6 +43,7 @@ std::unique_ptr<Component> Text::CloneFor(Node& owner, const NodeRemap&) const {
     copy->visibleCharacters_ = visibleCharacters_;
     copy->color = color;
     copy->fontSize = fontSize;
+    copy->alignment = alignment;
     copy->raycastTarget = raycastTarget;
     return copy;
 }

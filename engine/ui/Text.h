@@ -1,5 +1,6 @@
 // A label: UTF-8 text, how many characters of it show (-1 = all; counted in code points, so a
-// typewriter effect reveals one Chinese character at a time), colour and font size.
+// typewriter effect reveals one Chinese character at a time), colour, font size and alignment in
+// its rect (the renderer wraps lines at the rect's width).
 // Main thread only. Malformed UTF-8 is counted byte by byte rather than rejected.
 #pragma once
 
@@ -10,6 +11,16 @@
 #include "engine/ui/Component.h"
 
 namespace engine::ui {
+
+enum class HorizontalAlignment { Left, Center, Right };
+enum class VerticalAlignment { Top, Middle, Bottom };
+
+struct TextAlignment {
+    HorizontalAlignment horizontal = HorizontalAlignment::Left;
+    VerticalAlignment vertical = VerticalAlignment::Top;
+
+    friend constexpr bool operator==(const TextAlignment& a, const TextAlignment& b) = default;
+};
 
 class Text final : public Component {
   public:
@@ -27,6 +38,7 @@ class Text final : public Component {
 
     Color color;
     float fontSize = 36;
+    TextAlignment alignment;
     // Whether a pointer over it hits its node (PointerInput); off for decoration.
     bool raycastTarget = true;
 

@@ -260,6 +260,25 @@ TEST_F(UiPanels, ReopenMovesLayerAndSkipsInit) {
     EXPECT_EQ(log.size(), 8u);
 }
 
+TEST_F(UiPanels, OpenedListenersHearEveryFinishedOpenAfterOnShow) {
+    ScopedLogCapture quiet;
+    manager.AddOpenedListener([&](Panel* panel) { log.push_back(panel->PanelName() + " opened"); });
+    const ListenerId failing =
+        manager.AddOpenedListener([](Panel*) { throw std::runtime_error("observer broke"); });
+    Open<HomePanel>(PanelLayer::Common, Record());
+    Open<HomePanel>(PanelLayer::PopUI, Record());                    // a re-open
+    Open<LoadingPanel>(PanelLayer::PopUI, Record("OnShow active"));  // closed by its OnShow
+    EXPECT_EQ(log, (Log{"HomePanel.OnInit", "HomePanel.OnOpen", "HomePanel.OnShow active",
+                        "HomePanel opened", "HomePanel.OnOpen active", "HomePanel.OnShow active",
+                        "HomePanel opened", "LoadingPanel.OnInit", "LoadingPanel.OnOpen",
+                        "LoadingPanel.OnShow active", "LoadingPanel.OnHide", "LoadingPanel.OnClose",
+                        "LoadingPanel.ClearUIComponents"}));
+    // A throwing observer is logged; the panel stays open.
+    EXPECT_TRUE(quiet.Contains("Panel HomePanel opened listener failed: observer broke"));
+    EXPECT_TRUE(manager.IsOpen<HomePanel>());
+    manager.RemoveOpenedListener(failing);
+}
+
 TEST_F(UiPanels, HideKeepsThePanelAndShowBringsItBack) {
     LoadingPanel* panel = Open<LoadingPanel>(PanelLayer::PopUI, Record());
     log.clear();

@@ -9,6 +9,7 @@
 #include "engine/ui/FolderTemplateSource.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ParticleEmitter.h"
 #include "engine/ui/PrefabError.h"
 #include "engine/ui/RecyclingGrid.h"
 #include "engine/ui/ScrollRect.h"
@@ -147,6 +148,23 @@ TEST(UiPrefab, InvalidTemplatesNameTheTemplateAndThePlace) {
          R"(prefab "Broken" at /components/0/fontSize: out of range)"},
         {R"({"name": "P", "rect": {"sizeDelta": [1, -1e39]}})",
          R"(prefab "Broken" at /rect/sizeDelta/1: out of range)"},
+        {R"({"name": "P", "components": [{"type": "Image", "fillMethod": "radial"}]})",
+         R"(prefab "Broken" at /components/0/fillMethod: expected "horizontal", "vertical" or)"},
+        {R"({"name": "P", "components": [{"type": "Image", "fillOrigin": 2}]})",
+         R"(prefab "Broken" at /components/0/fillOrigin: expected 0 to 1)"},
+        {R"({"name": "P", "components": [{"type": "Image", "fillMethod": "radial360",
+             "fillOrigin": 4}]})",
+         R"(prefab "Broken" at /components/0/fillOrigin: expected 0 to 3)"},
+        {R"({"name": "P", "components": [{"type": "Image", "border": [1, 2, -3, 4]}]})",
+         R"(prefab "Broken" at /components/0/border/2: must not be negative)"},
+        {R"({"name": "P", "components": [{"type": "Image", "border": [1, 2]}]})",
+         R"(prefab "Broken" at /components/0/border: expected an array of 4 numbers)"},
+        {R"({"name": "P", "components": [{"type": "Text", "alignment": "middleMiddle"}]})",
+         R"(prefab "Broken" at /components/0/alignment: expected upper, middle or lower)"},
+        {R"({"name": "P", "components": [{"type": "ParticleEmitter", "capacity": 5000}]})",
+         R"(prefab "Broken" at /components/0/capacity: expected 0 to 4096)"},
+        {R"({"name": "P", "components": [{"type": "ParticleEmitter", "colour": [1, 1, 1]}]})",
+         R"(prefab "Broken" at /components/0/colour: unknown field)"},
     };
     PrefabInstantiator instantiator;
     for (const auto& c : cases) {
@@ -161,6 +179,51 @@ TEST(UiPrefab, InvalidTemplatesNameTheTemplateAndThePlace) {
         }
         EXPECT_EQ(parent.ChildCount(), 0u) << c.json;
     }
+}
+
+TEST(UiPrefab, DrawingFieldsAreReadAndKeptByClones) {
+    const Json prefab = Json::parse(R"({
+      "name": "P",
+      "components": [
+        { "type": "Image", "fillAmount": 0.25, "fillMethod": "radial360", "fillOrigin": 3,
+          "fillClockwise": false, "preserveAspect": true, "border": [1, 2, 3, 4] },
+        { "type": "Text", "text": "字", "alignment": "lowerRight" },
+        { "type": "ParticleEmitter", "capacity": 8, "lifetime": 2, "speed": 50, "angle": 0,
+          "spread": 30, "rate": 10, "startSize": 4, "endSize": 2, "gravity": 9,
+          "spinRange": 90, "fade": false, "playing": true, "color": [1, 0, 0] } ]
+    })");
+    std::unique_ptr<Node> built = PrefabInstantiator().Build(prefab, "P");
+    std::unique_ptr<Node> copy = built->Clone();
+    for (const Node* node : {built.get(), copy.get()}) {
+        const Image& image = *node->GetComponent<Image>();
+        EXPECT_EQ(image.FillAmount(), 0.25f);
+        EXPECT_EQ(image.fillMethod, FillMethod::Radial360);
+        EXPECT_EQ(image.fillOrigin, 3);
+        EXPECT_FALSE(image.fillClockwise);
+        EXPECT_TRUE(image.preserveAspect);
+        EXPECT_EQ(image.border, (SpriteBorder{1, 2, 3, 4}));
+        const Text& text = *node->GetComponent<Text>();
+        EXPECT_EQ(text.alignment,
+                  (TextAlignment{HorizontalAlignment::Right, VerticalAlignment::Bottom}));
+        const ParticleEmitter& emitter = *node->GetComponent<ParticleEmitter>();
+        EXPECT_EQ(emitter.Capacity(), 8);
+        EXPECT_EQ(emitter.lifetime, 2);
+        EXPECT_EQ(emitter.speed, 50);
+        EXPECT_EQ(emitter.spread, 30);
+        EXPECT_EQ(emitter.rate, 10);
+        EXPECT_EQ(emitter.endSize, 2);
+        EXPECT_EQ(emitter.gravity, 9);
+        EXPECT_EQ(emitter.spinRange, 90);
+        EXPECT_FALSE(emitter.fade);
+        EXPECT_TRUE(emitter.playing);
+        EXPECT_EQ(emitter.color, (Color{1, 0, 0, 1}));
+    }
+    // Defaults: a plain horizontal fill from the left, text at the upper left.
+    std::unique_ptr<Node> plain = PrefabInstantiator().Build(
+        Json::parse(R"({"name": "Q", "components": [{"type": "Image"}, {"type": "Text"}]})"), "Q");
+    EXPECT_EQ(plain->GetComponent<Image>()->fillMethod, FillMethod::Horizontal);
+    EXPECT_FALSE(plain->GetComponent<Image>()->border.Any());
+    EXPECT_EQ(plain->GetComponent<Text>()->alignment, TextAlignment{});
 }
 
 TEST(UiPrefab, RegisteredComponentTypesAreReadAndTheirErrorsPlaced) {
