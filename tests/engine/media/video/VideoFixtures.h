@@ -90,6 +90,30 @@ inline std::filesystem::path SilentColourClip(int rate) {
                      ".mp4");
 }
 
+// A picture `ffmpeg <arguments> OUT` makes (one frame), e.g. from a lavfi graph.
+inline std::filesystem::path Picture(const std::string& graph, const std::string& extension) {
+    return Generated("-filter_complex \"" + graph + "\" -frames:v 1 -update 1", extension);
+}
+
+// 40 × 30 in four quadrants: red, green over blue, white (exact in PNG).
+inline std::filesystem::path QuadrantPicture() {
+    return Picture(
+        "color=c=white:s=40x30,format=rgb24,"
+        "drawbox=x=0:y=0:w=20:h=15:color=0xFF0000:t=fill,"
+        "drawbox=x=20:y=0:w=20:h=15:color=0x00FF00:t=fill,"
+        "drawbox=x=0:y=15:w=20:h=15:color=0x0000FF:t=fill",
+        ".png");
+}
+
+// A solid 32 × 24 picture of kPalette[i] (PNG) or white (JPEG).
+inline std::filesystem::path SolidPicture(int i) {
+    const char* names[] = {"0xFF0000", "0x00FF00", "0x0000FF", "0xFFFF00", "0xFF00FF"};
+    return Picture(std::string("color=c=") + names[i] + ":s=32x24,format=rgb24", ".png");
+}
+inline std::filesystem::path WhiteJpeg() {
+    return Picture("color=c=white:s=32x24", ".jpg");
+}
+
 // A fresh folder per test, removed afterwards.
 class TempFolder {
   public:
