@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/media/audio/AudioStreamState.h"
+#include "engine/media/audio/MixKernels.h"
 
 namespace engine::audio {
 
@@ -30,14 +31,10 @@ void AudioStream::State::Mix(float* out, std::size_t frames, float gain) {
     const int stored = storedChannels;
     std::size_t taken = ring.Read(frames, [&](const float* in, std::size_t n) {
         if (g != 0.0f) {
-            if (stored == 1) {
-                for (std::size_t i = 0; i < n; ++i)
-                    for (int c = 0; c < outChannels; ++c)
-                        out[i * outChannels + c] += in[i] * g;
-            } else {
-                for (std::size_t i = 0; i < n * outChannels; ++i)
-                    out[i] += in[i] * g;
-            }
+            if (stored == 1)
+                AddMonoSpread(out, in, n, outChannels, g);
+            else
+                AddScaled(out, in, n * outChannels, g);
         }
         out += n * outChannels;
     });

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/media/audio/AudioStreamState.h"
+#include "engine/media/audio/MixKernels.h"
 #include "engine/media/audio/Resampler.h"
 #include "engine/media/audio/Source.h"
 
@@ -294,16 +295,10 @@ void Mixer::MixVoice(int index, float* out, std::size_t frames, const float* cha
                                               static_cast<std::size_t>(p.frames - voice.position));
         if (gain != 0.0f) {
             float* target = out + done * outChannels;
-            if (p.channels == 1) {
-                const float* in = p.pcm + voice.position;
-                for (std::size_t i = 0; i < n; ++i)
-                    for (int c = 0; c < outChannels; ++c)
-                        target[i * outChannels + c] += in[i] * gain;
-            } else {
-                const float* in = p.pcm + voice.position * outChannels;
-                for (std::size_t i = 0; i < n * outChannels; ++i)
-                    target[i] += in[i] * gain;
-            }
+            if (p.channels == 1)
+                AddMonoSpread(target, p.pcm + voice.position, n, outChannels, gain);
+            else
+                AddScaled(target, p.pcm + voice.position * outChannels, n * outChannels, gain);
         }
         voice.position += static_cast<std::int64_t>(n);
         done += n;
