@@ -63,7 +63,9 @@ void AudioOutput::Frame() {
         device_ = std::move(null);
         device_->Start(*mixer_, loop_.RealtimeSinceStartup());
     }
-    mixer_->Update();
+    // An end callback may destroy this output; the mixer stays alive until Update returns.
+    std::shared_ptr<Mixer> mixer = mixer_;
+    mixer->Update();
 }
 
 }  // namespace engine::audio
