@@ -200,6 +200,8 @@ void VideoPlayer::Update() {
     }
     if (pump_->GetState() == FramePump::State::Opening)
         return;
+    // Playback time starts on the frame after the one that showed the first picture.
+    bool justPrepared = false;
     if (!prepared_) {
         if (!FinishPreparing()) {
             pump_->Kick();
@@ -207,8 +209,9 @@ void VideoPlayer::Update() {
         }
         if (!Notify(preparedListeners_))
             return;
+        justPrepared = true;
     }
-    bool advancing = playing_ && IsActiveAndEnabled() && loop_.DeltaTime() > 0;
+    bool advancing = playing_ && !justPrepared && IsActiveAndEnabled() && loop_.DeltaTime() > 0;
     FrameScheduler::Step step =
         scheduler_.Advance(advancing ? loop_.DeltaTime() : 0, pump_->Queue(), *texture_);
     if (scheduler_.LastPassCount() > 0)

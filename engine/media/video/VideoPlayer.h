@@ -94,6 +94,10 @@ class VideoPlayer final : public ui::Component {
     int Width() const { return info_.width; }
     int Height() const { return info_.height; }
 
+    // Pictures decoded and waiting (the end counts as one); while there are none the clock
+    // waits for the decoder.
+    size_t BufferedFrames() const { return pump_ ? pump_->Queue().ReadyCount() : 0; }
+
     // The shown picture: the same object for the player's life.
     std::shared_ptr<const Texture> GetTexture() const { return texture_; }
     // Blanks the shown picture (transparent black) without changing its size.

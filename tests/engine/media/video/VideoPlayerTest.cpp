@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -112,6 +114,29 @@ TEST(VideoPlayer, EachPictureIsShownForItsOwnTimeOnTheGameClock) {
     // Steps of 1/32 s are shorter than a picture (1/25 s): every picture was shown, once.
     EXPECT_EQ(pictures, 26);
     EXPECT_EQ(f.events.loopPoints, 0);
+}
+
+TEST(VideoPlayer, TimeFollowsTheGameClockExactlyWhileTheDecoderKeepsUp) {
+    Fixture f;
+    f.player.SetUrl(test::ColourClip());
+    f.player.Play();
+    ASSERT_TRUE(f.StepUntil([&] { return f.player.IsPrepared(); }));
+    EXPECT_EQ(f.player.Time(), 0);
+    double played = 0;
+    while (f.player.IsPlaying() && played < 3) {
+        // Wall time for the worker, so the clock never has to wait for a picture.
+        for (int i = 0; i < 2000 && f.player.BufferedFrames() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GT(f.player.BufferedFrames(), 0u);
+        f.loop.Step(kStep);
+        played += kStep;
+        EXPECT_EQ(f.player.Time(), played);
+        EXPECT_TRUE(f.ShowsItsFrame());
+    }
+    // 64 steps of 1/32 s: the end comes on the step that reaches 2 s, not earlier or later.
+    EXPECT_EQ(played, 2.0);
+    EXPECT_EQ(f.events.loopPoints, 1);
+    EXPECT_EQ(f.player.Frame(), test::kClipFrames - 1);
 }
 
 TEST(VideoPlayer, TimeScaleZeroPauseAndAnInactiveNodeHoldThePicture) {
