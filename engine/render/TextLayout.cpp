@@ -168,6 +168,20 @@ void TextLayout::Build(GlyphCache& glyphs, std::string_view text, int pixelSize,
             x = (box.width - line.width) / 2;
         else if (alignment.horizontal == ui::HorizontalAlignment::Right)
             x = box.width - line.width;
+        // Ink that reaches past the first pen position or the last advance (a "j", an italic
+        // overhang) is pulled back inside the box when the line fits.
+        int pen = 0, inkLeft = 0, inkRight = 0;
+        for (int i = line.begin; i < line.end; ++i) {
+            if (const Glyph* g = glyphs_[i]; g && g->page) {
+                inkLeft = std::min(inkLeft, pen + g->offsetX);
+                inkRight = std::max(inkRight, pen + g->offsetX + g->source.w);
+            }
+            pen += advance(i);
+        }
+        if (x + inkRight > box.width)
+            x = box.width - inkRight;
+        if (x + inkLeft < 0)
+            x = -inkLeft;
         const int y = top + static_cast<int>(l) * metrics.lineSkip;
         for (int i = line.begin; i < line.end; ++i) {
             const Glyph* g = glyphs_[i];

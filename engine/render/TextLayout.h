@@ -35,6 +35,12 @@ struct TextBox {
 
 class TextLayout {
   public:
+    struct Line {
+        int begin = 0;  // code point indices, end exclusive
+        int end = 0;
+        int width = 0;  // without the spaces it ends with
+    };
+
     // Lays out the first `maxCodePoints` code points of `text`.
     void Build(GlyphCache& glyphs, std::string_view text, int pixelSize, TextBox box,
                ui::TextAlignment alignment, int maxCodePoints);
@@ -47,13 +53,9 @@ class TextLayout {
     // Lines cut because they did not fit the box's height.
     int DroppedLines() const { return droppedLines_; }
 
-  private:
-    struct Line {
-        int begin = 0;  // code point indices, end exclusive
-        int end = 0;
-        int width = 0;
-    };
+    std::span<const Line> Lines() const { return lines_; }
 
+  private:
     std::vector<char32_t> text_;
     std::vector<const Glyph*> glyphs_;
     std::vector<Line> lines_;
