@@ -4,10 +4,12 @@
 
 namespace sprout {
 
-ModuleHost::ModuleHost(Runner& runner, SproutApp::Options options)
+ModuleHost::ModuleHost(Runner& runner, SproutApp::Options options, AttachmentFactory attach)
     : runner_(runner),
       app_(std::make_unique<SproutApp>(runner.Loop(), runner.Bridge(), std::move(options), this)) {
     app_->Start();
+    if (attach)
+        attachment_ = attach(*app_);
 }
 
 ModuleHost::~ModuleHost() = default;
@@ -16,6 +18,7 @@ void ModuleHost::Unload() {
     runner_.Loop().Post(lifetime_.Token(), [this] {
         if (!app_)
             return;
+        attachment_.reset();
         app_.reset();
         engine::log::Info("Module unloaded");
     });

@@ -3,6 +3,7 @@
 // which host calls find no receiver; quit stops the runner.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "apps/sprout/Runner.h"
@@ -12,9 +13,18 @@
 
 namespace sprout {
 
+// Something tied to the loaded module (the runner's view of its UI): made right after the module
+// starts and destroyed before the module goes.
+class ModuleAttachment {
+  public:
+    virtual ~ModuleAttachment() = default;
+};
+
 class ModuleHost final : public ApplicationControl {
   public:
-    ModuleHost(Runner& runner, SproutApp::Options options);
+    using AttachmentFactory = std::function<std::unique_ptr<ModuleAttachment>(SproutApp&)>;
+
+    ModuleHost(Runner& runner, SproutApp::Options options, AttachmentFactory attach = {});
     ~ModuleHost() override;
 
     void Unload() override;
@@ -25,6 +35,7 @@ class ModuleHost final : public ApplicationControl {
   private:
     Runner& runner_;
     std::unique_ptr<SproutApp> app_;
+    std::unique_ptr<ModuleAttachment> attachment_;  // after the app: destroyed before it
     engine::Lifetime lifetime_;  // an unload posted before this host goes is dropped
 };
 

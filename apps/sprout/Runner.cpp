@@ -83,11 +83,20 @@ void Runner::SetBusyCheck(std::function<bool()> busy, double graceSeconds) {
     graceSeconds_ = graceSeconds;
 }
 
+void Runner::SetFrameHooks(std::function<void()> beforeTick, std::function<void()> afterTick) {
+    beforeTick_ = std::move(beforeTick);
+    afterTick_ = std::move(afterTick);
+}
+
 int Runner::Run() {
     auto frameStart = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> inputEndedAt;
     while (!stopRequested_ && !StopSignalArrived()) {
+        if (beforeTick_)
+            beforeTick_();
         loop_.Tick();
+        if (afterTick_)
+            afterTick_();
         if (bridge_.InputEnded()) {
             auto now = std::chrono::steady_clock::now();
             if (!inputEndedAt) {

@@ -40,6 +40,9 @@ class Runner {
     // After input has ended, frames go on while `busy()` says work is under way, for at most
     // `graceSeconds` of real time (so "startdata" piped in still reaches its first screen).
     void SetBusyCheck(std::function<bool()> busy, double graceSeconds);
+    // Called every frame right before and right after the loop's Tick (the window's events,
+    // drawing). Either may be empty.
+    void SetFrameHooks(std::function<void()> beforeTick, std::function<void()> afterTick);
     // Stops at the end of the current frame.
     void RequestStop() { stopRequested_ = true; }
 
@@ -58,6 +61,8 @@ class Runner {
     engine::FrameLoop loop_;
     engine::StdioHostBridge bridge_;
     std::function<bool()> busy_;
+    std::function<void()> beforeTick_;
+    std::function<void()> afterTick_;
     double graceSeconds_ = 0;
     bool stopRequested_ = false;
 };

@@ -1,39 +1,80 @@
-// sprout [--settings FILE]: runs the module headless; the host talks to it over stdin/stdout.
-// The settings file is FILE, else $SPROUT_SETTINGS, else none (defaults and SPROUT_* variables).
+// sprout [--settings FILE] [--headless] [--screenshots DIR]: runs the module; the host talks to it
+// over stdin/stdout. The settings file is FILE, else $SPROUT_SETTINGS, else none (defaults and
+// SPROUT_* variables). With a display it opens a window (closing it quits, as the host's "quit"
+// does), headless otherwise or with --headless. --screenshots DIR writes a PNG of the screen
+// whenever a panel finishes opening and when the host calls "TakeScreenshot" (the text names it).
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
 
+#include "apps/sprout/Display.h"
 #include "apps/sprout/ModuleHost.h"
+#include "apps/sprout/ModuleView.h"
 #include "apps/sprout/Runner.h"
 #include "engine/core/Log.h"
 #include "src/app/SproutSettings.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: sprout [--settings FILE] [--headless] [--screenshots DIR]\n";
+
+// The value of "--name VALUE" or "--name=VALUE" at argv[i] (i moves past VALUE), or null.
+const char* Value(std::string_view name, int argc, char** argv, int& i) {
+    std::string_view arg = argv[i];
+    if (arg == name && i + 1 < argc)
+        return argv[++i];
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+        return argv[i] + name.size() + 1;
+    return nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // stdin is read a buffer at a time, not a character per C stdio call; nothing here mixes
     // C stdio with the C++ streams on stdin or stdout.
     std::ios::sync_with_stdio(false);
     std::filesystem::path settingsFile;
+    sprout::Display::Options display;
     if (const char* env = std::getenv("SPROUT_SETTINGS"))
         settingsFile = env;
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--settings" && i + 1 < argc) {
-            settingsFile = argv[++i];
-        } else if (arg.starts_with("--settings=")) {
-            settingsFile = arg.substr(sizeof("--settings=") - 1);
+        if (const char* file = Value("--settings", argc, argv, i)) {
+            settingsFile = file;
+        } else if (const char* folder = Value("--screenshots", argc, argv, i)) {
+            display.screenshotFolder = folder;
+        } else if (std::string_view(argv[i]) == "--headless") {
+            display.headless = true;
         } else {
-            std::cerr << "usage: sprout [--settings FILE]\n";
-            return arg == "--help" ? 0 : 2;
+            std::cerr << kUsage;
+            return std::string_view(argv[i]) == "--help" ? 0 : 2;
         }
     }
     try {
         auto settings = engine::Settings::Load(settingsFile);
         auto sproutSettings = sprout::SproutSettings::From(settings);
+        display.renderer.font.file =
+            settings.GetString("fontFile", engine::render::kDefaultFontFile);
         sprout::Runner runner(std::move(settings), engine::StdioHostBridge::StandardInput(),
                               std::cout);
-        sprout::ModuleHost module(runner, sprout::SproutApp::OptionsFrom(sproutSettings));
+        sprout::ModuleHost* module = nullptr;
+        sprout::Display screen(std::move(display), [&] {
+            if (module)
+                module->Quit();
+        });
+        sprout::ModuleHost host(runner, sprout::SproutApp::OptionsFrom(sproutSettings),
+                                [&screen](sprout::SproutApp& app) {
+                                    return std::make_unique<sprout::ModuleView>(screen, app);
+                                });
+        module = &host;
+        if (screen.TakesScreenshots()) {
+            runner.Bridge().RegisterReceiver("TakeScreenshot", [&screen](std::string_view name) {
+                screen.TakeScreenshot(name);
+            });
+        }
+        runner.SetFrameHooks([&screen] { screen.BeforeFrame(); },
+                             [&screen] { screen.AfterFrame(); });
         auto& loop = runner.Loop();
         runner.SetBusyCheck([&loop] { return loop.LiveRoutineCount() > 0; },
                             sproutSettings.exitGraceSeconds);

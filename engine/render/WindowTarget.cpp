@@ -7,6 +7,8 @@ namespace engine::render {
 std::unique_ptr<WindowTarget> WindowTarget::Create(const char* title, int width, int height,
                                                    std::string& error) {
     std::unique_ptr<WindowTarget> target(new WindowTarget());
+    // Stop signals are the runner's (it blocks and polls them); SDL would turn them into SDL_QUIT.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no video: ") + SDL_GetError();
         return nullptr;

@@ -1,0 +1,36 @@
+#include "apps/sprout/ModuleView.h"
+
+namespace sprout {
+
+ModuleView::ModuleView(Display& display, SproutApp& app)
+    : display_(display), app_(app), root_(app.Panels().Root()) {
+    if (display_.TakesScreenshots()) {
+        opened_ = app_.Panels().AddOpenedListener(
+            [this](engine::ui::Panel* panel) { display_.TakeScreenshot(panel->PanelName()); });
+    }
+#ifdef SPROUT_RUNNER_POINTER_INPUT
+    if (display_.Windowed()) {
+        pointer_ = std::make_unique<engine::ui::PointerInput>(root_);
+        input_ = std::make_unique<engine::render::SdlInput>(
+            *pointer_, [this](engine::ui::Vec2 p) { return display_.WindowToCanvas(p); });
+    }
+#endif
+    display_.SetView(this);
+}
+
+ModuleView::~ModuleView() {
+    display_.SetView(nullptr);
+    if (opened_)
+        app_.Panels().RemoveOpenedListener(opened_);
+}
+
+void ModuleView::HandleEvent(const SDL_Event& event) {
+#ifdef SPROUT_RUNNER_POINTER_INPUT
+    if (input_)
+        input_->Handle(event);
+#else
+    (void)event;  // no pointer input in this build
+#endif
+}
+
+}  // namespace sprout

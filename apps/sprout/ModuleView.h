@@ -1,0 +1,42 @@
+// The runner's view of the loaded module: shows its UI root on the Display, routes window events
+// to its pointer input (engine/render/SdlInput over engine::ui::PointerInput), and takes a
+// screenshot whenever one of its panels finishes opening (with a screenshot folder).
+// Made after the module starts and destroyed before it goes (a ModuleAttachment).
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "apps/sprout/Display.h"
+#include "apps/sprout/ModuleHost.h"
+#include "engine/ui/ListenerList.h"
+#include "src/app/SproutApp.h"
+
+#if __has_include("engine/render/SdlInput.h")
+#include "engine/render/SdlInput.h"
+#include "engine/ui/PointerInput.h"
+#define SPROUT_RUNNER_POINTER_INPUT 1
+#endif
+
+namespace sprout {
+
+class ModuleView final : public ModuleAttachment, public DisplayView {
+  public:
+    ModuleView(Display& display, SproutApp& app);
+    ~ModuleView() override;
+
+    const engine::ui::Node& Root() const override { return root_; }
+    void HandleEvent(const SDL_Event& event) override;
+
+  private:
+    Display& display_;
+    SproutApp& app_;
+    engine::ui::Node& root_;
+    engine::ui::ListenerId opened_ = 0;
+#ifdef SPROUT_RUNNER_POINTER_INPUT
+    std::unique_ptr<engine::ui::PointerInput> pointer_;
+    std::unique_ptr<engine::render::SdlInput> input_;  // after pointer_: goes first
+#endif
+};
+
+}  // namespace sprout
