@@ -98,6 +98,11 @@ bool AudioTrack::Drain() {
     return PendingFrames() > 0;
 }
 
+bool AudioTrack::HasOutput() {
+    std::lock_guard lock(outputMutex_);
+    return output_ != nullptr;
+}
+
 void AudioTrack::SetOutput(std::shared_ptr<VideoAudioOutput> output) {
     std::lock_guard lock(outputMutex_);
     output_ = std::move(output);

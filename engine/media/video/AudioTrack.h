@@ -35,6 +35,7 @@ class AudioTrack {
     // Pushes what the output takes; true while sound is left waiting.
     bool Drain();
     void SetOutput(std::shared_ptr<VideoAudioOutput> output);
+    bool HasOutput();
     // Frames converted and not yet taken by an output.
     size_t PendingFrames() const { return (pending_.size() - pendingStart_) / channels_; }
 

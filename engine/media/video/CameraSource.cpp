@@ -79,13 +79,15 @@ void CameraSource::Update() {
     if (state_ == CameraState::Opening) {
         state_ = CameraState::Running;
         info_ = pump_->Info();
-        log::Info("camera: capturing from \"{}\"", options_.source);
     }
     FrameScheduler::Step step =
         scheduler_.Advance(loop_.UnscaledDeltaTime(), pump_->Queue(), *texture_);
     pump_->Kick();
     if (!step.newPicture)
         return;
+    if (frameCount_ == 0)
+        log::Info("camera: {} × {} frames from \"{}\"", texture_->width, texture_->height,
+                  options_.source);
     ++frameCount_;
     newFrameAt_ = loop_.FrameCount();
     newFrame_.Invoke(*texture_);

@@ -41,6 +41,11 @@ class FramePump {
 
     // Starts the producer if it is idle and has something to do.
     void Kick();
+    // Runs the source's Service on the producer soon (it has new work: a sound output).
+    void RequestService() {
+        shared_->serviceLeft = true;
+        Kick();
+    }
     // Takes effect at the next end of a pass the producer reaches.
     void SetLooping(bool looping) { shared_->looping.store(looping); }
 

@@ -27,6 +27,7 @@ class MixerAudioOutput final : public VideoAudioOutput {
     }
     void Clear() override { stream_->Clear(); }
     void SetPaused(bool paused) override { stream_->SetPaused(paused); }
+    std::int64_t PlayedFrames() const override { return stream_->PlayedFrames(); }
 
     audio::AudioStream& Stream() { return *stream_; }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,9 @@ class VideoAudioOutput {
     // Drops what was pushed and not yet played.
     virtual void Clear() = 0;
     virtual void SetPaused(bool paused) = 0;
+    // Frames played out so far (the output's clock); the player holds the sound while it is
+    // ahead of the picture.
+    virtual std::int64_t PlayedFrames() const = 0;
 };
 
 // Opens an output for `rate` frames a second of `channels` (1 or 2) interleaved channels;

@@ -98,38 +98,59 @@ void VideoFileSource::SetAudioOutput(std::shared_ptr<VideoAudioOutput> output) {
         audio_->SetOutput(std::move(output));
 }
 
-FrameSource::Result VideoFileSource::ReadPacket(std::string& error) {
+VideoFileSource::Read VideoFileSource::ReadOne(bool& picture) {
+    picture = false;
     int r = av_read_frame(format_.get(), packet_.get());
     if (r == AVERROR_EOF) {
+        readEnded_ = true;
         // A file cut short reads as a plain end; its index still lists the pictures it lost.
         std::int64_t listed = format_->streams[videoIndex_]->nb_frames;
         if (format_->pb && avio_feof(format_->pb) && listed > 0 && videoPackets_ < listed) {
-            error = "the file ends after " + std::to_string(videoPackets_) + " of " +
-                    std::to_string(listed) + " pictures (truncated): " + path_.string();
-            return Result::Error;
+            readError_ = "the file ends after " + std::to_string(videoPackets_) + " of " +
+                         std::to_string(listed) + " pictures (truncated): " + path_.string();
+            return Read::Failed;
         }
-        // The end: the decoders give out the pictures and sound they hold back.
-        inputEnded_ = true;
-        avcodec_send_packet(video_.get(), nullptr);
+        // The sound decoder gives out what it holds back.
         if (audio_)
             audio_->Decode(nullptr);
-        return Result::Again;
+        return Read::Ended;
     }
     if (r < 0) {
-        error = "read error (" + AvErrorText(r) + "): " + path_.string();
-        return Result::Error;
+        readEnded_ = true;
+        readError_ = "read error (" + AvErrorText(r) + "): " + path_.string();
+        return Read::Failed;
     }
     if (packet_->stream_index == videoIndex_) {
         ++videoPackets_;
-        r = avcodec_send_packet(video_.get(), packet_.get());
-        if (r < 0 && r != AVERROR(EAGAIN))
-            log::Debug("video: a damaged packet was skipped in {}: {}", path_.string(),
-                       AvErrorText(r));
-    } else if (packet_->stream_index == audioIndex_ && audio_) {
-        audio_->Decode(packet_.get());
+        picture = true;
+        return Read::Packet;
     }
+    if (packet_->stream_index == audioIndex_ && audio_)
+        audio_->Decode(packet_.get());
     av_packet_unref(packet_.get());
-    return Result::Again;
+    return Read::Packet;
+}
+
+void VideoFileSource::SendPicturePacket(AVPacket& packet) {
+    int r = avcodec_send_packet(video_.get(), &packet);
+    if (r < 0)
+        log::Debug("video: a damaged packet was skipped in {}: {}", path_.string(), AvErrorText(r));
+    av_packet_unref(&packet);
+}
+
+bool VideoFileSource::Service() {
+    if (!audio_)
+        return false;
+    // Read ahead for the sound while its output takes all it is given, so it never waits on
+    // the pictures' queue; the pictures' packets wait in `queued_`.
+    bool left = audio_->Drain();
+    while (!left && audio_->HasOutput() && !readEnded_ && !queued_.Full()) {
+        bool picture = false;
+        if (ReadOne(picture) == Read::Packet && picture)
+            queued_.Push(*packet_);
+        left = audio_->Drain();
+    }
+    return left;
 }
 
 void VideoFileSource::Stamp(VideoFrame& frame) {
@@ -163,21 +184,36 @@ FrameSource::Result VideoFileSource::Next(VideoFrame& frame, std::string& error)
             }
             return Result::Picture;
         }
-        if (r == AVERROR_EOF) {
+        if (r != AVERROR_EOF && r != AVERROR(EAGAIN)) {
+            error = "decoding failed (" + AvErrorText(r) + "): " + path_.string();
+            return Result::Error;
+        }
+        if (r == AVERROR_EOF || videoFlushed_) {
             if (pictures_ == 0) {
                 error = "no picture could be decoded: " + path_.string();
                 return Result::Error;
             }
             return Result::End;
         }
-        if (r == AVERROR(EAGAIN) && inputEnded_)
-            return pictures_ > 0 ? Result::End : Result::Error;
-        if (r != AVERROR(EAGAIN)) {
-            error = "decoding failed (" + AvErrorText(r) + "): " + path_.string();
-            return Result::Error;
+        // The decoder wants input: a packet read ahead, else the file.
+        if (!queued_.Empty()) {
+            SendPicturePacket(queued_.Front());
+            queued_.Pop();
+            continue;
         }
-        if (Result read = ReadPacket(error); read == Result::Error)
-            return read;
+        if (readEnded_) {
+            if (!readError_.empty()) {
+                error = readError_;
+                return Result::Error;
+            }
+            // The end: the decoder gives out the pictures it holds back.
+            avcodec_send_packet(video_.get(), nullptr);
+            videoFlushed_ = true;
+            continue;
+        }
+        bool picture = false;
+        if (ReadOne(picture) == Read::Packet && picture)
+            SendPicturePacket(*packet_);
         if (audio_)
             audio_->Drain();
     }
@@ -193,7 +229,9 @@ bool VideoFileSource::Rewind(std::string& error) {
     avcodec_flush_buffers(video_.get());
     if (audio_)
         audio_->Restart();
-    inputEnded_ = false;
+    queued_.Clear();
+    readEnded_ = videoFlushed_ = false;
+    readError_.clear();
     pictures_ = 0;
     videoPackets_ = 0;
     lastTime_ = 0;

@@ -14,6 +14,7 @@
 #include "engine/media/video/AudioTrack.h"
 #include "engine/media/video/FfmpegHandles.h"
 #include "engine/media/video/FrameSource.h"
+#include "engine/media/video/PacketRing.h"
 #include "engine/media/video/RgbaConverter.h"
 
 namespace engine::video {
@@ -26,20 +27,28 @@ struct VideoFileOptions {
 
 class VideoFileSource final : public FrameSource {
   public:
+    // Pictures' packets held while reading ahead for the sound (some 4 s at 30 fps).
+    static constexpr size_t kMaxQueuedPackets = 128;
+
     VideoFileSource(std::filesystem::path path, VideoFileOptions options);
 
     bool Open(std::string& error) override;
     SourceInfo Info() const override { return info_; }
     Result Next(VideoFrame& frame, std::string& error) override;
     bool Rewind(std::string& error) override;
-    bool Service() override { return audio_ && audio_->Drain(); }
+    // Pushes waiting sound; reads ahead for more while the output has room.
+    bool Service() override;
 
     // Any thread: where the sound goes (nullptr: nowhere yet). No effect without a sound track.
     void SetAudioOutput(std::shared_ptr<VideoAudioOutput> output);
     bool HasAudio() const { return audio_ != nullptr; }
 
   private:
-    Result ReadPacket(std::string& error);
+    enum class Read { Packet, Ended, Failed };
+    // One packet into packet_: sound is decoded at once, a picture's packet is left there
+    // (`picture` true). At the end or on an error readEnded_ is set (and readError_).
+    Read ReadOne(bool& picture);
+    void SendPicturePacket(AVPacket& packet);
     void Stamp(VideoFrame& frame);
 
     std::filesystem::path path_;
@@ -49,6 +58,7 @@ class VideoFileSource final : public FrameSource {
     CodecContextPtr video_;
     std::unique_ptr<AudioTrack> audio_;
     PacketPtr packet_;
+    PacketRing queued_{kMaxQueuedPackets};
     FramePtr picture_;
     RgbaConverter converter_;
     int videoIndex_ = -1;
@@ -58,7 +68,9 @@ class VideoFileSource final : public FrameSource {
     double lastTime_ = 0;
     std::int64_t pictures_ = 0;      // in this pass
     std::int64_t videoPackets_ = 0;  // in this pass
-    bool inputEnded_ = false;
+    bool readEnded_ = false;
+    bool videoFlushed_ = false;
+    std::string readError_;
 };
 
 }  // namespace engine::video

@@ -71,12 +71,14 @@ void VideoPlayer::Pause() {
 }
 
 void VideoPlayer::Stop() {
+    // Detached first, so the decoder pushes nothing more into what is cleared. The output
+    // closes when the decoder's job lets go of it.
+    if (file_)
+        file_->SetAudioOutput(nullptr);
     if (audio_) {
         audio_->SetPaused(true);
         audio_->Clear();
     }
-    if (file_)
-        file_->SetAudioOutput(nullptr);
     audio_.reset();
     audioPaused_ = true;
     file_ = nullptr;
@@ -145,12 +147,21 @@ void VideoPlayer::OpenAudio() {
     audio_->SetPaused(true);
     audioPaused_ = true;
     file_->SetAudioOutput(audio_);
+    // Fill the output before playing starts.
+    pump_->RequestService();
 }
 
 void VideoPlayer::SetAudioPaused(bool paused) {
     if (audio_ && paused != audioPaused_)
         audio_->SetPaused(paused);
     audioPaused_ = paused;
+}
+
+bool VideoPlayer::AudioAhead() const {
+    if (!audio_ || info_.audioRate <= 0)
+        return false;
+    double played = static_cast<double>(audio_->PlayedFrames()) / info_.audioRate;
+    return played - scheduler_.Clock() > kMaxAudioLead;
 }
 
 bool VideoPlayer::FinishPreparing() {
@@ -221,7 +232,7 @@ void VideoPlayer::Update() {
         wantPlay_ = false;
         ended_ = true;
     }
-    SetAudioPaused(!(advancing && !ended_));
+    SetAudioPaused(!(advancing && !ended_) || AudioAhead());
     pump_->Kick();
     for (int i = 0; i < step.passesEnded; ++i) {
         if (!Notify(loopPointListeners_))

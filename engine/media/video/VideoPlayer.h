@@ -18,9 +18,9 @@
 // unreadable or corrupt file gives ErrorReceived and leaves the player stopped; it never throws.
 //
 // Sound: with an audio opener (SetAudioOpener; the app gives one that opens a mixer stream) the
-// first sound track is decoded and pushed into the output it opens, paused whenever the picture
-// is held. The picture follows game time and the sound the output's own clock; over a short clip
-// they stay together, nothing re-syncs them.
+// first sound track is decoded ahead and pushed into the output it opens, paused whenever the
+// picture is held and whenever it has got ahead of the picture (kMaxAudioLead). Sound that comes
+// late (an output that ran dry) is not caught up: it then lags by the gap.
 //
 // Main thread only.
 #pragma once
@@ -52,6 +52,9 @@ class VideoPlayer final : public ui::Component {
   public:
     // Decoded pictures held ahead of the shown one: the memory bound (4 RGBA pictures).
     static constexpr size_t kQueueSlots = 4;
+    // The sound is held while it has played this many seconds more than the picture shown
+    // (the picture waits for a slow decoder; the sound device does not).
+    static constexpr double kMaxAudioLead = 0.08;
 
     explicit VideoPlayer(ui::Node& owner, FrameLoop& loop = FrameLoop::Require());
     ~VideoPlayer() override;
@@ -128,6 +131,7 @@ class VideoPlayer final : public ui::Component {
     bool FinishPreparing();
     void OpenAudio();
     void SetAudioPaused(bool paused);
+    bool AudioAhead() const;
     void ReportError(std::string error);
     void ResolveTarget();
     // Invokes `list` and tells whether this player and its current pump outlived the listeners.

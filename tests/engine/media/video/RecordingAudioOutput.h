@@ -24,6 +24,8 @@ class RecordingAudioOutput final : public VideoAudioOutput {
     }
     void Clear() override { ++clears; }
     void SetPaused(bool value) override { paused = value; }
+    // Plays nothing, so it is never ahead of the picture.
+    std::int64_t PlayedFrames() const override { return 0; }
 
     std::size_t Frames() const {
         std::lock_guard lock(mutex_);

@@ -2,8 +2,10 @@
 // null device on the manual clock, so sound and picture run on the same time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "engine/core/TestLoop.h"
 #include "engine/media/audio/Mixer.h"
@@ -20,7 +22,7 @@ double Rms(const std::vector<float>& samples, size_t from, size_t to) {
     double sum = 0;
     for (size_t i = from; i < to; ++i)
         sum += samples[i] * samples[i];
-    return to > from ? std::sqrt(sum / (to - from)) : 0;
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
 }
 
 TEST(VideoPlayerMixer, TheSoundTrackPlaysInTheMixerInStepWithThePicture) {
@@ -53,15 +55,26 @@ TEST(VideoPlayerMixer, TheSoundTrackPlaysInTheMixerInStepWithThePicture) {
     EXPECT_EQ(Rms(device.Recorded(), 0, silentEnd), 0);
 
     player.Play();
-    ASSERT_TRUE(loop.StepUntil([&] { return player.Time() >= 1.0; }, 2000, 1.0 / 50));
-    EXPECT_FALSE(stream->Paused());
-    // The sound has played as long as the picture, give or take a device block and a frame.
+    // Steps once the decoder has pictures and a step's sound ready, so neither clock waits for
+    // it (on a real clock it has a whole frame's time; here a step takes microseconds).
+    while (player.Time() < 1.0) {
+        for (int i = 0;
+             i < 2000 && (player.BufferedFrames() == 0 || stream->BufferedFrames() < 960); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        loop.Step(1.0 / 50);
+    }
+    // The sound has played as long as the picture, give or take the lead it may take before it
+    // is held, a device block and a frame.
     double played = static_cast<double>(stream->PlayedFrames()) / 48000;
-    EXPECT_NEAR(played, player.Time(), 0.05);
-    // The sine (amplitude 1/8, mono spread to both channels) is in the mix.
+    EXPECT_NEAR(played, player.Time(), VideoPlayer::kMaxAudioLead + 0.04);
+    EXPECT_GT(played, 0.9);
+    // What was played is the sine (amplitude 1/8, mono spread to both channels): its energy is
+    // that of `played` seconds of it, wherever the pauses fell.
     const auto& recorded = device.Recorded();
-    EXPECT_NEAR(Rms(recorded, recorded.size() - 48000, recorded.size()), 0.125 / std::sqrt(2.0),
-                0.01);
+    double energy = 0;
+    for (size_t i = silentEnd; i < recorded.size(); ++i)
+        energy += recorded[i] * recorded[i];
+    EXPECT_NEAR(energy / (played * 48000 * 2), 0.125 * 0.125 / 2, 0.125 * 0.125 / 2 * 0.05);
 
     player.Pause();
     loop.Steps(10, 1.0 / 50);
@@ -69,9 +82,10 @@ TEST(VideoPlayerMixer, TheSoundTrackPlaysInTheMixerInStepWithThePicture) {
     std::int64_t pausedAt = stream->PlayedFrames();
     loop.Steps(10, 1.0 / 50);
     EXPECT_EQ(stream->PlayedFrames(), pausedAt);
+    // Stop silences the stream at once and closes it when the decoder lets go of it.
     player.Stop();
-    loop.Steps(3, 1.0 / 50);
-    EXPECT_TRUE(stream->Closed());
+    EXPECT_TRUE(stream->Paused());
+    EXPECT_TRUE(loop.StepUntil([&] { return stream->Closed(); }, 1000, 1.0 / 50));
 }
 
 }  // namespace
