@@ -427,9 +427,10 @@ TEST(VideoPlayer, DestroyingThePlayerWhileItDecodesOrFromItsOwnEventIsSafe) {
     ui::Node& child = root.AddChild("Video");
     auto& player = child.AddComponent<VideoPlayer>(loop.loop);
     bool destroyed = false;
+    // The listener goes with the player: nothing of it is touched after Destroy.
     player.Prepared().Add([&] {
-        child.Destroy();
         destroyed = true;
+        child.Destroy();
     });
     player.SetUrl(test::ColourClip());
     player.Play();
