@@ -16,8 +16,8 @@ enum Problem { kBadPixels = 1, kTooLarge, kCreateFailed };
 TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
-    const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    format_ = software ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    format_ = software_ ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
     maxWidth_ = info.max_texture_width;
     maxHeight_ = info.max_texture_height;
 }
@@ -44,7 +44,7 @@ CachedTexture TextureCache::Get(const std::shared_ptr<const Texture>& picture, s
         }
     }
     entry.lastUsed = frame;
-    return {entry.texture.get(), entry.width, entry.height, entry.opaque};
+    return {entry.texture.get(), &pixels, entry.width, entry.height, entry.opaque};
 }
 
 bool TextureCache::Upload(const Texture& picture, Entry& entry) {

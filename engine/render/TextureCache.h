@@ -24,6 +24,7 @@ namespace engine::render {
 
 struct CachedTexture {
     SDL_Texture* texture = nullptr;
+    const Texture* picture = nullptr;  // its pixels, while the caller holds the picture
     int width = 0;
     int height = 0;
     bool opaque = false;  // every pixel has alpha 255: drawn without blending when untinted
@@ -41,6 +42,7 @@ class TextureCache {
     size_t Count() const { return entries_.size(); }
     // Uploads so far (first uploads and re-uploads), for tests.
     std::uint64_t Uploads() const { return uploads_; }
+    bool Software() const { return software_; }
 
   private:
     struct Entry {
@@ -57,6 +59,7 @@ class TextureCache {
     bool Upload(const Texture& picture, Entry& entry);
 
     SDL_Renderer* renderer_;
+    bool software_ = false;
     Uint32 format_;
     int maxWidth_ = 0;  // 0: no limit
     int maxHeight_ = 0;

@@ -64,7 +64,10 @@ UiRenderer::UiRenderer(SDL_Renderer* renderer, RendererOptions options)
       options_(std::move(options)),
       scaler_(options_.matchWidthOrHeight),
       glyphs_(renderer, options_.font),
-      textures_(renderer) {}
+      textures_(renderer) {
+    if (textures_.Software())
+        scaled_ = std::make_unique<ScaledCopies>(renderer);
+}
 
 UiRenderer::~UiRenderer() = default;
 
@@ -107,6 +110,9 @@ void UiRenderer::CheckOutputSize(int width, int height) {
 }
 
 void UiRenderer::Sweep() {
+    // Scaled copies first: they are keyed by the textures the cache may drop.
+    if (scaled_)
+        scaled_->Sweep(frame_, kIdleFrames);
     textures_.Sweep(frame_, kIdleFrames);
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->second.lastUsed < frame_ - kIdleFrames) {
@@ -165,7 +171,7 @@ void UiRenderer::DrawNode(const ui::Node& node) {
 
 void UiRenderer::AddQuad(const ui::Node& node, const CachedTexture& texture,
                          const SDL_FRect& source, const ScreenRect& dest, SDL_Color color,
-                         int glyphIndex) {
+                         int glyphIndex, bool steady) {
     if (color.a == 0)
         return;
     const SDL_Rect full = Snap(dest);
@@ -185,6 +191,22 @@ void UiRenderer::AddQuad(const ui::Node& node, const CachedTexture& texture,
         c.opaque = color.a == 255;
         list_.Add(c);
         return;
+    }
+    if (steady && scaled_ && texture.picture) {
+        const SDL_Rect whole{
+            static_cast<int>(std::lround(source.x)), static_cast<int>(std::lround(source.y)),
+            static_cast<int>(std::lround(source.w)), static_cast<int>(std::lround(source.h))};
+        if (whole.w != full.w || whole.h != full.h) {
+            if (SDL_Texture* ready = scaled_->Get(*texture.picture, texture.texture, whole, full.w,
+                                                  full.h, frame_)) {
+                c.kind = DrawCommand::Kind::Copy;
+                c.texture = ready;
+                c.source = {shown.x - full.x, shown.y - full.y, shown.w, shown.h};
+                c.opaque = texture.opaque && color.a == 255;
+                list_.Add(c);
+                return;
+            }
+        }
     }
     // The visible part of the source, in proportion to the visible part of the rect.
     const float fx = source.w / static_cast<float>(full.w);
@@ -230,7 +252,7 @@ void UiRenderer::DrawImage(const ui::Node& node, const ui::Image& image, const S
         std::array<ImageQuad, 9> quads;
         const int count = SliceQuads(rect, spriteSize, image.border, perUnit, quads);
         for (int i = 0; i < count; ++i)
-            AddQuad(node, texture, quads[i].source, quads[i].dest, color);
+            AddQuad(node, texture, quads[i].source, quads[i].dest, color, -1, true);
         return;
     }
     ScreenRect dest = rect;
@@ -243,7 +265,7 @@ void UiRenderer::DrawImage(const ui::Node& node, const ui::Image& image, const S
     ImageQuad quad{whole, dest};
     if (image.FillAmount() < 1)
         quad = FillQuad(quad, image.fillMethod, image.fillOrigin, image.FillAmount());
-    AddQuad(node, texture, quad.source, quad.dest, color);
+    AddQuad(node, texture, quad.source, quad.dest, color, -1, true);
 }
 
 void UiRenderer::DrawRadial(const ui::Node& node, const ui::Image& image,
@@ -347,8 +369,8 @@ void UiRenderer::DrawText(const ui::Node& node, const void* key, std::string_vie
             break;
         const SDL_FRect source{static_cast<float>(src.x), static_cast<float>(src.y),
                                static_cast<float>(src.w), static_cast<float>(src.h)};
-        AddQuad(node, {g.glyph->page, GlyphCache::kPageSize, GlyphCache::kPageSize, false}, source,
-                dest, color, g.index);
+        AddQuad(node, {g.glyph->page, nullptr, GlyphCache::kPageSize, GlyphCache::kPageSize, false},
+                source, dest, color, g.index);
     }
 }
 

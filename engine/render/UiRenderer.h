@@ -35,6 +35,7 @@
 #include "engine/render/CanvasScaler.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/GlyphCache.h"
+#include "engine/render/ScaledCopies.h"
 #include "engine/render/TextLayout.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/WarnOnce.h"
@@ -111,8 +112,9 @@ class UiRenderer {
 
     // A copy of `source` (sprite pixels) into `dest`, or a fill without a texture, clipped to
     // the current viewport.
+    // With `steady`, a software renderer may copy from a scaled copy kept for that size.
     void AddQuad(const ui::Node& node, const CachedTexture& texture, const SDL_FRect& source,
-                 const ScreenRect& dest, SDL_Color color, int glyphIndex = -1);
+                 const ScreenRect& dest, SDL_Color color, int glyphIndex = -1, bool steady = false);
     TextLayout* LayoutFor(const void* key, std::string_view value, int pixelSize, TextBox box,
                           ui::TextAlignment alignment);
     bool ZeroSized(const ui::Node& node, ui::Vec2 size);
@@ -124,6 +126,7 @@ class UiRenderer {
     CanvasScaler scaler_;
     GlyphCache glyphs_;
     TextureCache textures_;
+    std::unique_ptr<ScaledCopies> scaled_;  // software renderers only
     DrawList list_;
     std::unordered_map<const void*, TextEntry> texts_;
     WarnOnce warned_;

@@ -9,6 +9,7 @@
 #include "engine/render/ImageShapes.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/ScrollRect.h"
 #include "tests/engine/render/RenderScene.h"
 
 namespace engine::render {
@@ -194,6 +195,47 @@ TEST(ImageDraw, ScaledSpritesAreFilteredLinearly) {
         greys += p.r > 40 && p.r < 215;
     }
     EXPECT_GT(greys, 20);  // nearest-neighbour would give none
+}
+
+TEST(ImageDraw, ASteadilyStretchedSpriteIsScaledOnceAndLooksTheSame) {
+    // A gradient with soft alpha, stretched, inside a viewport that starts out not clipping.
+    auto sprite = std::make_shared<Texture>(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* p = sprite->Pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(x * 16), p[1] = static_cast<std::uint8_t>(y * 32);
+            p[2] = 200, p[3] = static_cast<std::uint8_t>(128 + x * 8);
+        }
+    test::RenderScene scene(480, 270);
+    ui::Node& view = scene.Box("View", 0, 0, 1200, 1080);
+    auto& scroll = view.AddComponent<ui::ScrollRect>();
+    scroll.SetEnabled(false);
+    AddImage(test::RenderScene::Box(view, "Stretched", 300, 100, 1400, 700), sprite,
+             {1, 0.8f, 1, 0.9f});
+    const Texture first = scene.Draw();  // scaled by SDL
+    const SDL_Texture* original = scene.renderer.LastFrame().Commands()[0].texture;
+    const Texture second = scene.Draw();  // from the kept copy
+    const DrawCommand& c = scene.renderer.LastFrame().Commands()[0];
+    EXPECT_NE(c.texture, original);
+    EXPECT_EQ(c.source.w, static_cast<int>(c.dest.w));  // copied unscaled
+    int different = 0;
+    for (int y = 0; y < first.height; ++y)
+        for (int x = 0; x < first.width; ++x)
+            different += !test::Near(test::At(first, x, y), test::At(second, x, y), 2);
+    EXPECT_EQ(different, 0) << "the same filter, the same picture";
+
+    // Clipped, the kept copy shows exactly its part of the unclipped picture.
+    scroll.SetEnabled(true);
+    const Texture clipped = scene.Draw();
+    const SDL_Rect inside = scene.Screen(view);
+    for (int y = 0; y < clipped.height; ++y)
+        for (int x = 0; x < clipped.width; ++x) {
+            const SDL_Point p{x, y};
+            const test::Rgb expected =
+                SDL_PointInRect(&p, &inside) ? test::At(second, x, y) : test::Rgb{0, 0, 0};
+            different += test::At(clipped, x, y) != expected;
+        }
+    EXPECT_EQ(different, 0);
 }
 
 TEST(ImageDraw, RawImageTexturesUpdateInPlaceWhenTheirRevisionChanges) {
