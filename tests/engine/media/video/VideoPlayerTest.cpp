@@ -47,6 +47,13 @@ struct Fixture {
     bool StepUntil(const std::function<bool()>& done, int frames = 2000) {
         return loop.StepUntil(done, frames, kStep);
     }
+    // Lets the decoder catch up, then runs a frame without time: a picture that was due at the
+    // player's time but had not arrived yet is shown.
+    void Settle() {
+        for (int i = 0; i < 2000 && player.BufferedFrames() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        loop.Step(0);
+    }
     // The shown picture has the colour of its frame number.
     ::testing::AssertionResult ShowsItsFrame() {
         std::int64_t frame = player.Frame();
@@ -157,6 +164,7 @@ TEST(VideoPlayer, TimeScaleZeroPauseAndAnInactiveNodeHoldThePicture) {
     };
     for (const auto& h : holds) {
         SCOPED_TRACE(h.name);
+        f.Settle();
         double time = f.player.Time();
         std::int64_t frame = f.player.Frame();
         std::uint64_t revision = f.player.GetTexture()->revision;
