@@ -43,7 +43,11 @@ void FramePump::Kick() {
                 (state == State::Running && shared_->queue.HasFree());
     if (!work || shared_->running.exchange(true))
         return;
-    pool_.Post([shared = shared_] { RunJob(shared); });
+    // The job keeps the state alive through `inFlight`, so its closure holds a plain pointer
+    // and std::function stores it without allocating.
+    shared_->inFlight = shared_;
+    Shared* shared = shared_.get();
+    pool_.Post([shared] { RunJob(shared); });
 }
 
 void FramePump::Fail(Shared& shared, std::string error) {
@@ -113,7 +117,9 @@ bool FramePump::Produce(Shared& shared, VideoFrame& slot, bool& published) {
     return true;
 }
 
-void FramePump::RunJob(const std::shared_ptr<Shared>& shared) {
+void FramePump::RunJob(Shared* state) {
+    // Taken while `running` is set, before anything could post another job.
+    std::shared_ptr<Shared> shared = std::move(state->inFlight);
     for (;;) {
         if (!shared->opened && !OpenSource(*shared)) {
             shared->running = false;

@@ -68,7 +68,8 @@ class FramePump {
         std::atomic<bool> running{false};
         std::atomic<bool> serviceLeft{false};
         std::atomic<State> state{State::Opening};
-        SourceInfo info;  // written before state leaves Opening
+        std::shared_ptr<Shared> inFlight;  // set by Kick for the job it posts, taken by the job
+        SourceInfo info;                   // written before state leaves Opening
         mutable std::mutex errorMutex;
         std::string error;
         // Producer only.
@@ -79,7 +80,7 @@ class FramePump {
         std::int64_t pictures = 0;
     };
 
-    static void RunJob(const std::shared_ptr<Shared>& shared);
+    static void RunJob(Shared* state);
     static void RunThread(const std::shared_ptr<Shared>& shared);
     static bool OpenSource(Shared& shared);
     // One step with `slot`; false when the producer is done (ended or failed).
