@@ -128,8 +128,10 @@ TEST_F(RunnerScreenTest, WithADisplayTheRunnerDrawsAWindowAndScreenshotsReadItBa
     engine::render::test::XvfbDisplay x;
     if (!x.Ok())
         GTEST_SKIP() << x.Reason();
+    // A sanitizer build's leak report at exit would be about the GL and D-Bus libraries.
     ChildProcess child(SPROUT_RUNNER_BINARY, {"--screenshots", Shots().string()},
-                       {DataFolder(), "DISPLAY=" + x.Name(), "SDL_VIDEODRIVER=x11"});
+                       {DataFolder(), "DISPLAY=" + x.Name(), "SDL_VIDEODRIVER=x11",
+                        "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(child.Started());
     ASSERT_TRUE(child.Write(kStartData));
     child.CloseStdin();
@@ -159,6 +161,7 @@ TEST_F(RunnerScreenTest, ClosingTheWindowQuitsAndOtherEventsReachTheView) {
         GTEST_SKIP() << x.Reason();
     setenv("DISPLAY", x.Name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    engine::render::test::WindowLeaksIgnored thirdPartyLeaks;
     int quits = 0;
     Display::Options options;
     options.windowSize = {640, 360};

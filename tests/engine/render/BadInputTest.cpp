@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/RenderToTexture.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -140,6 +141,15 @@ TEST(RenderBadInput, TinyOutputsLogOnceAndDrawOn) {
     EXPECT_EQ(capture.Count("Render output is 1 × 1 pixels, too small to show the UI"), 2u)
         << "once for 1 × 1 and once for 0 × 0 (taken as 1 × 1)";
     EXPECT_EQ(capture.Count("Render output is 2 × 300 pixels"), 1u);
+}
+
+TEST(RenderBadInput, AScreenshotThatCannotBeWrittenIsOneErrorLine) {
+    ScopedLogCapture capture;
+    EXPECT_FALSE(SavePng(*test::Solid(4, 4, 1, 2, 3), "/nonexistent/folder/shot.png"));
+    EXPECT_FALSE(SavePng(Texture(), "/tmp/never-written.png"));
+    EXPECT_EQ(capture.Count("PNG /nonexistent/folder/shot.png not written"), 1u);
+    EXPECT_EQ(capture.Count("PNG /tmp/never-written.png not written: the picture has no pixels"),
+              1u);
 }
 
 }  // namespace

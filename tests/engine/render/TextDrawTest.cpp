@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/TextLayout.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "tests/engine/render/RenderScene.h"
 
@@ -206,6 +207,26 @@ TEST(TextDraw, UnchangedTextIsNotRasterisedAgainAndChangedTextReusesItsGlyphs) {
     text.SetValue("探险小芽!");
     scene.Draw();
     EXPECT_EQ(glyphs.Rasterised(), rasterised + 1);
+}
+
+TEST(TextDraw, AnInputFieldShowsItsPlaceholderUntilItHasText) {
+    test::RenderScene scene(960, 540);
+    ui::Node& node = scene.Box("Name", 200, 200, 800, 120);
+    auto& field = node.AddComponent<ui::InputField>();
+    field.placeholder = "名字";
+    scene.Draw();
+    EXPECT_EQ(GlyphRects(scene.renderer).size(), 2u);
+    const SDL_Color placeholder = scene.renderer.LastFrame().Commands()[0].color;
+    field.SetText("Ann Lee");
+    Texture shot = scene.Draw();
+    EXPECT_EQ(GlyphRects(scene.renderer).size(), 6u);  // the space leaves no ink
+    const SDL_Color typed = scene.renderer.LastFrame().Commands()[0].color;
+    EXPECT_GT(placeholder.r, typed.r) << "the placeholder is lighter";
+    const SDL_Rect ink = test::InkBounds(shot, kBlack);
+    const SDL_Rect r = scene.Screen(node);
+    SDL_Rect inside;
+    SDL_IntersectRect(&ink, &r, &inside);
+    EXPECT_TRUE(SDL_RectEquals(&inside, &ink));
 }
 
 }  // namespace

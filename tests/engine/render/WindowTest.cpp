@@ -22,6 +22,7 @@ TEST(WindowTarget, DrawsReadsBackResizesAndDeliversTheCloseEvent) {
         GTEST_SKIP() << x.Reason();
     setenv("DISPLAY", x.Name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    test::WindowLeaksIgnored thirdPartyLeaks;
     log::ScopedLogCapture capture;
     std::string error;
     auto window = WindowTarget::Create("test", 320, 180, error);

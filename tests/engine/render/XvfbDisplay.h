@@ -1,21 +1,29 @@
 // A private X server (Xvfb) for the tests that need a real window. It picks a free display
-// itself (-displayfd) and is stopped again when this goes. When Xvfb is not installed or does not
-// start, Ok() is false and Reason() says why, so the test can skip.
+// itself (-displayfd) and is stopped again when this goes, or when the test process dies. When
+// Xvfb is not installed or does not start, Ok() is false and Reason() says why, so the test can
+// skip. WindowLeaksIgnored keeps the leak checker of sanitizer builds off the allocations of the
+// X, D-Bus and GL libraries that a window makes and never frees.
 #pragma once
+
+#include <sys/prctl.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define SPROUT_TEST_LSAN 1
+#endif
+#endif
 #include <string>
 #include <string_view>
-
-extern char** environ;
 
 namespace engine::render::test {
 
@@ -32,18 +40,24 @@ class XvfbDisplay {
             reason_ = "no pipe";
             return;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // The write end goes to the server as fd 3, without close-on-exec.
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // Everything the child needs is made before the fork: after it, only exec-safe calls.
         const char* argv[] = {program.c_str(), "-displayfd", "3",   "-screen",  "0",
                               "1280x720x24",   "-nolisten",  "tcp", "-noreset", nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv),
-                        environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The server goes with the test, however the test ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (fds[1] == 3)
+                fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+            else
+                dup2(fds[1], 3);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(argv[0], const_cast<char**>(argv));
+            _exit(127);
+        }
+        close(null);
         close(fds[1]);
         if (pid_ <= 0) {
             close(fds[0]);
@@ -100,6 +114,23 @@ class XvfbDisplay {
     pid_t pid_ = -1;
     std::string name_;
     std::string reason_;
+};
+
+// While it lives, allocations on this thread are not reported as leaks (sanitizer builds).
+class WindowLeaksIgnored {
+  public:
+    WindowLeaksIgnored() {
+#ifdef SPROUT_TEST_LSAN
+        __lsan_disable();
+#endif
+    }
+    ~WindowLeaksIgnored() {
+#ifdef SPROUT_TEST_LSAN
+        __lsan_enable();
+#endif
+    }
+    WindowLeaksIgnored(const WindowLeaksIgnored&) = delete;
+    WindowLeaksIgnored& operator=(const WindowLeaksIgnored&) = delete;
 };
 
 }  // namespace engine::render::test
