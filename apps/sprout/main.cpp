@@ -63,10 +63,12 @@ int main(int argc, char** argv) {
             if (module)
                 module->Quit();
         });
-        sprout::ModuleHost host(runner, sprout::SproutApp::OptionsFrom(sproutSettings),
-                                [&screen](sprout::SproutApp& app) {
-                                    return std::make_unique<sprout::ModuleView>(screen, app);
-                                });
+        auto options = sprout::SproutApp::OptionsFrom(sproutSettings);
+        // The sound card when there is one (audioDevice "sdl"), else the null device.
+        options.audio = engine::audio::AudioOutput::Open(runner.Settings(), runner.Loop());
+        sprout::ModuleHost host(runner, std::move(options), [&screen](sprout::SproutApp& app) {
+            return std::make_unique<sprout::ModuleView>(screen, app);
+        });
         module = &host;
         if (screen.TakesScreenshots()) {
             runner.Bridge().RegisterReceiver("TakeScreenshot", [&screen](std::string_view name) {

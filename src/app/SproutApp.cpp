@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/media/audio/AudioSourceReader.h"
+#include "engine/media/picture/PaintingSurfaceReader.h"
+#include "engine/media/video/MixerAudioOutput.h"
+#include "engine/media/video/VideoPlayer.h"
 #include "engine/store/SqliteStore.h"
 #include "engine/ui/Button.h"
 #include "src/architecture/GameConfig.h"
@@ -27,7 +31,8 @@ engine::KeyValueStore& SproutApp::InstallStore(std::unique_ptr<engine::KeyValueS
 
 SproutApp::SproutApp(engine::FrameLoop& loop, engine::HostBridge& host, Options options,
                      ApplicationControl* control)
-    : assets_(options.assetsRoot, loop),
+    : audio_(options.audio ? std::move(options.audio) : engine::audio::AudioOutput::OpenNull(loop)),
+      assets_(options.assetsRoot, loop),
       templates_(assets_),
       sprites_(assets_),
       panels_(templates_, &sprites_),
@@ -36,6 +41,7 @@ SproutApp::SproutApp(engine::FrameLoop& loop, engine::HostBridge& host, Options 
                          &InstallStore(std::move(options.store))}) {
     GameConfig::ApiBaseUrl = options.apiBaseUrl;
     GameConfig::IsDebug = options.isDebug;
+    RegisterMediaComponents(options.assetsRoot);
     LoadLocalization(options.assetsRoot / "Localization");
     BuildUiRoot(options.isDebug);
     // The start-up object binds the UI root's debug buttons: the root must be complete first.
@@ -51,6 +57,20 @@ SproutApp::~SproutApp() {
 void SproutApp::Start() {
     gameManager_->Attach();
     first_->Start();
+}
+
+void SproutApp::RegisterMediaComponents(const std::filesystem::path& assetsRoot) {
+    auto& instantiator = panels_.Instantiator();
+    std::weak_ptr<engine::audio::Mixer> mixer = audio_->SharedMixer();
+    engine::audio::RegisterAudioSourceReader(instantiator, mixer);
+    // A story video's sound is a voice of the story, not background music.
+    engine::video::VideoPlayer::RegisterPrefabReader(
+        instantiator, assetsRoot, engine::video::MixerAudioOpener([mixer](int rate, int channels) {
+            auto shared = mixer.lock();
+            return shared ? shared->OpenStream(engine::audio::Channel::Voice, rate, channels)
+                          : nullptr;
+        }));
+    engine::media::RegisterPaintingSurfaceReader(instantiator);
 }
 
 void SproutApp::LoadLocalization(const std::filesystem::path& folder) {

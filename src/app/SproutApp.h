@@ -14,6 +14,7 @@
 #include "engine/assets/AssetCatalogue.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/host/HostBridge.h"
+#include "engine/media/audio/AudioOutput.h"
 #include "engine/net/WebClient.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/ui/CatalogueSpriteSource.h"
@@ -34,6 +35,8 @@ class SproutApp {
         std::unique_ptr<engine::KeyValueStore> store;  // the saved progress
         std::string apiBaseUrl = "http://127.0.0.1:8080";
         bool isDebug = false;
+        // The sound device; null gives the null device (silent, mixed on the frame clock).
+        std::unique_ptr<engine::audio::AudioOutput> audio;
     };
 
     // Options from the installation's settings; opens the SQLite store in the data folder
@@ -53,12 +56,16 @@ class SproutApp {
     engine::AssetCatalogue& Assets() { return assets_; }
     engine::ui::PanelManager& Panels() { return panels_; }
     engine::ui::Localization& Localization() { return localization_; }
+    engine::audio::AudioOutput& Audio() { return *audio_; }
 
   private:
     static engine::KeyValueStore& InstallStore(std::unique_ptr<engine::KeyValueStore> store);
     void LoadLocalization(const std::filesystem::path& folder);
     void BuildUiRoot(bool isDebug);
+    void RegisterMediaComponents(const std::filesystem::path& assetsRoot);
 
+    // First: sources and streams of every panel play on its mixer until they go.
+    std::unique_ptr<engine::audio::AudioOutput> audio_;
     engine::AssetCatalogue assets_;
     engine::ui::CatalogueTemplateSource templates_;
     engine::ui::CatalogueSpriteSource sprites_;
