@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""The content generator and checks on the small fixture content in fixture/, with the real tools.
+
+  content_pipeline_test.py SPROUT_CONTENT_SCRIPT
+
+Each test copies the fixture into a temporary folder, so it can change sources freely.
+"""
+
+import json
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+from pathlib import Path
+
+SCRIPT = None
+FIXTURE = Path(__file__).resolve().parent / "fixture"
+
+
+def decode_png(path):
+    """(width, height) after inflating every row: a truncated or corrupt file raises."""
+    data = path.read_bytes()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
+        if zlib.crc32(kind + body) != crc:
+            raise ValueError(f"{path}: bad CRC in {kind}")
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour = header[:4]
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    rows = zlib.decompress(idat)
+    if len(rows) != height * (1 + (width * channels * depth + 7) // 8):
+        raise ValueError(f"{path}: {len(rows)} bytes of rows for {width} x {height}")
+    return width, height
+
+
+def decode_mp3(path):
+    """(seconds, RMS of the samples in 0..1) decoded by ffmpeg."""
+    pcm = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-f", "s16le",
+                          "-ac", "1", "-ar", "22050", "-"], check=True, capture_output=True).stdout
+    samples = struct.unpack(f"<{len(pcm) // 2}h", pcm[:len(pcm) // 2 * 2])
+    if not samples:
+        return 0.0, 0.0
+    rms = (sum(s * s for s in samples) / len(samples)) ** 0.5 / 32768
+    return len(samples) / 22050, rms
+
+
+class ContentPipelineTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = Path(tempfile.mkdtemp(prefix="sprout-content-"))
+        self.content = self.tmp / "content"
+        shutil.copytree(FIXTURE, self.content)
+        self.out = self.tmp / "assets"
+        self.code = self.tmp / "src"
+        self.code.mkdir()
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def generate(self):
+        done = subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
+                               "--out", str(self.out), "--cache", str(self.tmp / "cache")],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout
+
+    def check(self):
+        return subprocess.run([sys.executable, SCRIPT, "check", "--content", str(self.content),
+                               "--out", str(self.out), "--source", str(self.code)],
+                              capture_output=True, text=True)
+
+    def edit_json(self, relative, change):
+        path = self.content / relative
+        data = json.loads(path.read_text(encoding="utf-8"))
+        change(data)
+        path.write_text(json.dumps(data, ensure_ascii=False), encoding="utf-8")
+
+    def test_pictures_decode_at_the_manifest_size_or_the_svg_size(self):
+        self.generate()
+        for address, size in [("Art/own-size.png", (40, 20)), ("Art/sized.png", (30, 12)),
+                              ("Art/square.png", (16, 16))]:
+            with self.subTest(address=address):
+                self.assertEqual(decode_png(self.out / address), size)
+
+    def test_voices_and_sounds_decode_with_sound_in_them(self):
+        self.generate()
+        for address in ["Voice/sc/hello.mp3", "Voice/tw/hello.mp3", "Voice/en/hello.mp3",
+                        "Voice/sc/start.mp3", "Voice/tw/start.mp3", "Voice/en/start.mp3",
+                        "Sound/click.mp3", "Music/tune.mp3"]:
+            with self.subTest(address=address):
+                seconds, rms = decode_mp3(self.out / address)
+                self.assertGreater(seconds, 0.05)
+                self.assertGreater(rms, 0.005, "silent")
+                self.assertLess(rms, 0.5, "too loud for a child's ears")
+
+    def test_the_three_languages_are_three_different_voices(self):
+        self.generate()
+        clips = {(self.out / f"Voice/{code}/hello.mp3").read_bytes() for code in ("sc", "tw", "en")}
+        self.assertEqual(len(clips), 3)
+
+    def test_a_second_run_regenerates_nothing_and_a_changed_source_only_itself(self):
+        self.assertIn("11 generated assets: 11 generated, 0 cached", self.generate())
+        before = {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()}
+        self.assertIn("11 generated assets: 0 generated, 11 cached", self.generate())
+        self.assertEqual(before, {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()})
+
+        cases = [
+            ("an SVG", lambda: (self.content / "art/square.svg").write_text(
+                (self.content / "art/square.svg").read_text().replace("#3366FF", "#33CC66")),
+             {"Art/square.png"}),
+            ("a voice line", lambda: self.edit_json(
+                "voices/lines.json", lambda d: d["voices"][0]["lines"].update(en="Hi there")),
+             {"Voice/en/hello.mp3"}),
+            ("a term a voice speaks", lambda: self.edit_json(
+                "localization/terms.json", lambda d: d["开始"].update({"zh-HK": "開始啦"})),
+             {"Voice/tw/start.mp3"}),
+            ("a tune", lambda: self.edit_json(
+                "sounds/sounds.json", lambda d: d["sounds"][1].update(volume=0.3)),
+             {"Music/tune.mp3"}),
+        ]
+        for name, change, changed in cases:
+            with self.subTest(source=name):
+                before = {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()}
+                change()
+                self.assertIn(f": {len(changed)} generated, {11 - len(changed)} cached", self.generate())
+                after = {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()}
+                differ = {str(p.relative_to(self.out)) for p in after if after[p] != before.get(p)}
+                self.assertEqual(differ, changed)
+
+    def test_the_checks_pass_on_whole_content(self):
+        self.generate()
+        done = self.check()
+        self.assertEqual(done.returncode, 0, done.stderr)
+
+    def test_the_checks_name_every_fault(self):
+        def drop_language(d):
+            del d["标题"]["en"]
+
+        def empty_language(d):
+            d["开始"]["zh-HK"] = ""
+
+        def missing_sprites(d):
+            d["components"][0]["sprite"] = "Art/none.png"
+            d["children"][2]["components"][0]["sprite"] = "Art/gone.png"
+
+        cases = [
+            ("a term without en", lambda: self.edit_json("localization/terms.json", drop_language),
+             ["'标题'", "lacks en"]),
+            ("a term with an empty zh-HK", lambda: self.edit_json("localization/terms.json", empty_language),
+             ["'开始'", "lacks zh-HK"]),
+            ("a template text that is no term", lambda: self.edit_json(
+                "prefabs/Panel.prefab", lambda d: d["children"][0]["components"][0].update(text="你好")),
+             ["'你好'", "Panel.prefab", "not in content/localization"]),
+            ("a term the code translates", lambda: (self.code / "Panel.cpp").write_text(
+                'auto t = localization.Translate("返回");\n'), ["'返回'", "Panel.cpp"]),
+            ("a term registered for the code", lambda: (self.content / "localization/code-terms.txt")
+             .write_text("# composed at run time\n关卡1\n"), ["'关卡1'", "code-terms.txt"]),
+            ("two missing sprites, both named", lambda: self.edit_json("prefabs/Panel.prefab", missing_sprites),
+             ["'Art/none.png'", "'Art/gone.png'", "Panel.prefab:Panel/Start"]),
+            ("a table row naming a missing picture", lambda: self.edit_json(
+                "tables/LevelConfig.json", lambda d: d.append({"Id": 3, "Picture": "missing"})),
+             ["'Art/missing.png'", "LevelConfig.Picture (row 3)"]),
+        ]
+        self.generate()
+        pristine = self.tmp / "pristine"
+        shutil.copytree(self.content, pristine)
+        for name, change, expected in cases:
+            with self.subTest(fault=name):
+                shutil.rmtree(self.content)
+                shutil.copytree(pristine, self.content)
+                for f in self.code.iterdir():
+                    f.unlink()
+                change()
+                done = self.check()
+                self.assertEqual(done.returncode, 1, done.stdout)
+                for text in expected:
+                    self.assertIn(text, done.stderr)
+
+    def test_a_broken_manifest_fails_with_its_place(self):
+        cases = [
+            ("a note that is no note", "sounds/sounds.json",
+             lambda d: d["sounds"][1].update(tracks=["C5/0.2 H9/0.1"]), ["sounds[1]", "'H9'"]),
+            ("a voice address without {lang}", "voices/lines.json",
+             lambda d: d["voices"][0].update(address="Voice/hello.mp3"), ["voices[0]", "{lang}"]),
+            ("a picture without its SVG", "art/pictures.json",
+             lambda d: d["pictures"][0].update(source="nothing.svg"), ["pictures[0]", "nothing.svg"]),
+        ]
+        pristine = self.tmp / "pristine"
+        shutil.copytree(self.content, pristine)
+        for name, relative, change, expected in cases:
+            with self.subTest(fault=name):
+                shutil.rmtree(self.content)
+                shutil.copytree(pristine, self.content)
+                self.edit_json(relative, change)
+                done = subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
+                                       "--out", str(self.out), "--cache", str(self.tmp / "cache")],
+                                      capture_output=True, text=True)
+                self.assertEqual(done.returncode, 1)
+                for text in expected:
+                    self.assertIn(text, done.stderr)
+
+
+if __name__ == "__main__":
+    SCRIPT = sys.argv.pop(1)
+    unittest.main(verbosity=2)
