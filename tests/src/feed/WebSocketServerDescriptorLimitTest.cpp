@@ -110,8 +110,11 @@ TEST(WebSocketServerDescriptorLimit, KeepsListeningAfterRunningOutOfDescriptors)
     for (int i = 0; i < kClients; ++i) {
         clients.push_back(std::make_unique<TestWebSocketClient>(port));
         ASSERT_TRUE(clients.back()->Connected());
-        ASSERT_TRUE(clients.back()->Send(UpgradeRequest()));
     }
+    // Requests only once all have connected: the server answers handshakes, makes connections and
+    // starts readers with its table already full.
+    for (auto& client : clients)
+        ASSERT_TRUE(client->Send(UpgradeRequest()));
     int accepted = 0;
     const auto deadline = std::chrono::steady_clock::now() + 3s;
     for (auto& client : clients) {
