@@ -128,6 +128,12 @@ class ContentPipelineTest(unittest.TestCase):
             ("a tune", lambda: self.edit_json(
                 "sounds/sounds.json", lambda d: d["sounds"][1].update(volume=0.3)),
              {"Music/tune.mp3"}),
+            ("a picture's size", lambda: self.edit_json(
+                "art/pictures.json", lambda d: d["pictures"][1].update(width=32)),
+             {"Art/sized.png"}),
+            ("a sound's effects", lambda: self.edit_json(
+                "sounds/sounds.json", lambda d: d["sounds"][0]["synth"].__setitem__(3, "900")),
+             {"Sound/click.mp3"}),
         ]
         for name, change, changed in cases:
             with self.subTest(source=name):
@@ -137,6 +143,14 @@ class ContentPipelineTest(unittest.TestCase):
                 after = {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()}
                 differ = {str(p.relative_to(self.out)) for p in after if after[p] != before.get(p)}
                 self.assertEqual(differ, changed)
+
+    def test_a_removed_output_comes_back_from_the_cache(self):
+        self.generate()
+        picture = self.out / "Art/square.png"
+        kept = picture.read_bytes()
+        picture.unlink()
+        self.assertIn(": 0 generated, 11 cached", self.generate())
+        self.assertEqual(picture.read_bytes(), kept)
 
     def test_the_checks_pass_on_whole_content(self):
         self.generate()
