@@ -1,51 +1,23 @@
 // The mixer's audio callback: time to render one 1024-frame buffer (21.3 ms of sound at 48 kHz)
 // with 32 playing sources, with and without main-thread changes between callbacks, and with
-// pushed streams; and the heap allocations made inside the callback (operator new is counted in
-// this binary), which must stay 0.
+// pushed streams; and the heap allocations made inside the callback (operator new is counted by
+// sprout_allocation_counter), which must stay 0.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "engine/media/audio/AudioStream.h"
 #include "engine/media/audio/Mixer.h"
 #include "engine/media/audio/Source.h"
-
-namespace {
-
-std::atomic<std::uint64_t> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/alloc/AllocationCounter.h"
 
 namespace {
 
 using namespace engine::audio;
+using sprout::testing::AllocationCounter;
 
 constexpr int kBuffer = 1024;
 
@@ -80,9 +52,9 @@ struct Scene {
         mixer->Update();
     }
     void Render() {
-        std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = AllocationCounter::Total();
         mixer->Render(out.data(), kBuffer);
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += AllocationCounter::Total() - before;
         benchmark::DoNotOptimize(out.data());
     }
 

@@ -7,9 +7,9 @@
 // textures copied to the same rects (the frame's draw list replayed with SDL_RenderCopyF and
 // friends, no tree, no layout). Target: Sprout ≤ 1.25 × plain SDL.
 //
-// Allocations: operator new is counted in this binary (the renderer's own allocations), and so
-// is malloc (everything, SDL's software blitters included). An idle frame (nothing changed) must
-// make no operator new allocation.
+// Allocations: operator new is counted by sprout_allocation_counter (the renderer's own
+// allocations), and malloc in this binary (everything else, SDL's software blitters included). An
+// idle frame (nothing changed) must make no operator new allocation.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -32,10 +31,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/NodeTweens.h"
 #include "engine/ui/PrefabInstantiator.h"
+#include "tests/support/alloc/AllocationCounter.h"
 
 namespace {
 
-std::atomic<std::uint64_t> gNews{0};
 std::atomic<std::uint64_t> gMallocs{0};
 
 }  // namespace
@@ -58,32 +57,11 @@ extern "C" void* realloc(void* p, size_t size) {
     return __libc_realloc(p, size);
 }
 
-void* operator new(std::size_t size) {
-    gNews.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = __libc_malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
 namespace {
 
 using Json = nlohmann::ordered_json;
 using engine::Texture;
+using sprout::testing::AllocationCounter;
 
 // Pictures with some alpha, like the art the panels load.
 std::shared_ptr<Texture> Picture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
@@ -304,12 +282,14 @@ struct Sample {
 };
 template <class F>
 Sample Time(F&& frame) {
-    const auto n0 = gNews.load(), m0 = gMallocs.load();
+    const auto n0 = AllocationCounter::Total(), m0 = gMallocs.load();
     const auto start = std::chrono::steady_clock::now();
     frame();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {seconds, gNews.load() - n0, gMallocs.load() - m0};
+    const auto news = AllocationCounter::Total() - n0;
+    // Each operator new is also one malloc: counted once, as a new.
+    return {seconds, news, gMallocs.load() - m0 - news};
 }
 
 double Median(std::vector<double> v) {

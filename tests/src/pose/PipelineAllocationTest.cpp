@@ -8,8 +8,8 @@
 
 #include "engine/core/Clock.h"
 #include "src/pose/BlazePose.h"
-#include "tests/src/pose/AllocationCounter.h"
 #include "tests/src/pose/FakePoseInterpreter.h"
+#include "tests/support/alloc/AllocationCounter.h"
 
 namespace sprout {
 namespace {

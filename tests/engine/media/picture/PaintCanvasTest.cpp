@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "StrokeReference.h"
 #include "engine/core/Log.h"
 #include "engine/media/picture/PaintCanvas.h"
+#include "tests/support/alloc/AllocationCounter.h"
 
 namespace engine::media {
 namespace {
@@ -305,7 +305,7 @@ TEST(PaintCanvas, StrokesAndClearsAllocateNothing) {
     std::vector<Vec2> points;
     for (int i = 0; i < 200; ++i)
         points.push_back({128 + 100 * std::cos(i * 0.1f), 96 + 80 * std::sin(i * 0.13f)});
-    test::ScopedAllocationCount allocations;
+    sprout::testing::AllocationCounter allocations;
     for (int round = 0; round < 3; ++round) {
         canvas.BeginStroke(points[0], Brush{12, {0.1f, 0.2f, 0.3f, 0.8f}});
         for (const Vec2& p : points)

@@ -1,19 +1,23 @@
-#include "tests/src/pose/AllocationCounter.h"
+#include "tests/support/alloc/AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
+
+// Both constant-initialised: operator new can run before any static constructor.
+thread_local std::uint64_t threadAllocations = 0;
+std::atomic<std::uint64_t> allAllocations{0};
 
 void* Allocate(std::size_t size) {
-    if (counting)
-        ++allocations;
+    ++threadAllocations;
+    allAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
+
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -37,17 +41,14 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace sprout::testing {
 
-AllocationCounter::AllocationCounter() {
-    allocations = 0;
-    counting = true;
+AllocationCounter::AllocationCounter() : start_(threadAllocations) {}
+
+std::uint64_t AllocationCounter::Count() const {
+    return threadAllocations - start_;
 }
 
-AllocationCounter::~AllocationCounter() {
-    counting = false;
-}
-
-std::size_t AllocationCounter::Count() const {
-    return allocations;
+std::uint64_t AllocationCounter::Total() {
+    return allAllocations.load(std::memory_order_relaxed);
 }
 
 }  // namespace sprout::testing
