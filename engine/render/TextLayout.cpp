@@ -2,21 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/ui/Utf8.h"
+
 namespace engine::render {
 
 namespace {
-
-size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
 
 bool IsSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == 0x3000;
@@ -56,7 +46,7 @@ int DecodeUtf8(std::string_view text, std::vector<char32_t>& out, int max) {
     int count = 0;
     for (size_t i = 0; i < text.size(); ++count) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = SequenceLength(lead);
+        const size_t length = ui::utf8::SequenceLength(lead);
         if (count < max) {
             char32_t c = 0xFFFD;
             if (length == 1 && lead < 0x80) {

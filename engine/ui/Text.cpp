@@ -1,23 +1,8 @@
 #include "engine/ui/Text.h"
 
+#include "engine/ui/Utf8.h"
+
 namespace engine::ui {
-
-namespace {
-
-// Bytes of the code point that starts with `lead`; 1 for a stray continuation byte.
-size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
-
-}  // namespace
 
 std::string_view Text::VisibleText() const {
     std::string_view all = text_;
@@ -25,14 +10,14 @@ std::string_view Text::VisibleText() const {
         return all;
     size_t bytes = 0;
     for (int shown = 0; shown < visibleCharacters_ && bytes < all.size(); ++shown)
-        bytes += SequenceLength(static_cast<unsigned char>(all[bytes]));
+        bytes += utf8::SequenceLength(static_cast<unsigned char>(all[bytes]));
     return all.substr(0, std::min(bytes, all.size()));
 }
 
 int Text::CharacterCount() const {
     int count = 0;
     for (size_t i = 0; i < text_.size(); ++count)
-        i += SequenceLength(static_cast<unsigned char>(text_[i]));
+        i += utf8::SequenceLength(static_cast<unsigned char>(text_[i]));
     return count;
 }
 

@@ -66,4 +66,16 @@ size_t PrefixBytes(std::string_view text, size_t codePoints) {
     return at;
 }
 
+size_t SequenceLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
 }  // namespace engine::ui::utf8

@@ -17,4 +17,9 @@ size_t Count(std::string_view text);
 // Bytes taken by the first `codePoints` code points.
 size_t PrefixBytes(std::string_view text, size_t codePoints);
 
+// Bytes of the code point that `lead` starts, by the lead alone (1 for a stray continuation byte
+// or an invalid lead; the bytes after it are not checked and may be fewer): how Text counts
+// characters and the renderer decodes them, so the two agree on malformed text.
+size_t SequenceLength(unsigned char lead);
+
 }  // namespace engine::ui::utf8

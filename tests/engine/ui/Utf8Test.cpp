@@ -62,5 +62,15 @@ TEST(Utf8, FloorMovesInsideACharacterBackToItsStart) {
         EXPECT_EQ(Floor(text, at), expected[at]) << at;
 }
 
+TEST(Utf8, SequenceLengthGoesByTheLeadByteAlone) {
+    EXPECT_EQ(SequenceLength('a'), 1u);
+    EXPECT_EQ(SequenceLength(0x80), 1u);  // stray continuation
+    EXPECT_EQ(SequenceLength(0xC3), 2u);
+    EXPECT_EQ(SequenceLength(0xE4), 3u);
+    EXPECT_EQ(SequenceLength(0xF0), 4u);
+    EXPECT_EQ(SequenceLength(0xF8), 1u);  // no valid sequence starts so
+    EXPECT_EQ(SequenceLength(0xFF), 1u);
+}
+
 }  // namespace
 }  // namespace engine::ui::utf8
