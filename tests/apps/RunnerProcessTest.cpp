@@ -8,7 +8,7 @@
 
 #include "engine/store/SqliteStore.h"
 #include "tests/apps/ChildProcess.h"
-#include "tests/engine/host/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace sprout {
 namespace {
@@ -30,7 +30,7 @@ class RunnerProcessTest : public ::testing::Test {
     std::string DataFolder() const {
         return "SPROUT_DATA_FOLDER=" + (folder.Path() / "data").string();
     }
-    engine::test::TempFolder folder;
+    testing::TempFolder folder;
 };
 
 TEST_F(RunnerProcessTest, EchoesCallsToStderrSkipsMalformedLinesAndExitsAtEndOfInput) {
@@ -66,7 +66,7 @@ TEST_F(RunnerProcessTest, EchoesCallsToStderrSkipsMalformedLinesAndExitsAtEndOfI
     EXPECT_EQ(err.find("tok-env-55cd13"), std::string::npos);
     EXPECT_LT(err.find("Ping: "), err.find("Echo: "));
 
-    std::string logged = engine::test::ReadWholeFile(logFile);
+    std::string logged = testing::ReadFile(logFile);
     EXPECT_EQ(CountOf(logged, "host call Echo: k=*** t=***"), 1u) << logged;
     EXPECT_EQ(logged.find("sk-file-91ab77"), std::string::npos);
 }

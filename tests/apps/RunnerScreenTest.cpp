@@ -13,8 +13,8 @@
 #include "engine/render/SdlPointers.h"
 #include "engine/ui/Image.h"
 #include "tests/apps/ChildProcess.h"
-#include "tests/engine/host/TempFolder.h"
 #include "tests/engine/render/XvfbDisplay.h"
+#include "tests/support/TempFolder.h"
 
 namespace sprout {
 namespace {
@@ -86,7 +86,7 @@ class RunnerScreenTest : public ::testing::Test {
         return "SPROUT_DATA_FOLDER=" + (folder.Path() / "data").string();
     }
     std::filesystem::path Shots() const { return folder.Path() / "shots"; }
-    engine::test::TempFolder folder;
+    testing::TempFolder folder;
 };
 
 TEST_F(RunnerScreenTest, HeadlessScreenshotsOfTheHomePanelAndOnTheHostsCall) {

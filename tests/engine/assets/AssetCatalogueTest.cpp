@@ -18,9 +18,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/TestLoop.h"
 #include "tests/engine/assets/AssetFixtures.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
+
+using sprout::testing::TempFolder;
 
 template <class T>
 struct Outcome {
@@ -107,7 +110,7 @@ class AssetCatalogueTest : public ::testing::Test {
     }
     std::filesystem::path Root() const { return folder.Path() / "root"; }
 
-    test::FixtureFolder folder;
+    TempFolder folder;
     TestLoop loop;
     std::unique_ptr<AssetCatalogue> catalogue =
         std::make_unique<AssetCatalogue>(folder.Path() / "root", loop.loop);

@@ -15,9 +15,12 @@
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "tests/engine/assets/AssetFixtures.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
+
+using sprout::testing::TempFolder;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
@@ -168,7 +171,7 @@ TEST(AssetDecodeTest, AudioRefusesMalformedFiles) {
 }
 
 TEST(AssetDecodeTest, Mp3DecodesHalfASecondOfSine) {
-    test::FixtureFolder folder;
+    TempFolder folder;
     auto path = folder.Path() / "sine.mp3";
     if (!test::EncodeSineMp3(path))
         GTEST_SKIP() << "ffmpeg is not installed";

@@ -7,9 +7,12 @@
 
 #include "engine/assets/AssetError.h"
 #include "tests/engine/assets/AssetFixtures.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
+
+using sprout::testing::TempFolder;
 
 struct AddressCase {
     std::string address;
@@ -56,7 +59,7 @@ TEST(AssetFilesTest, NameIsTheLastSegmentWithoutExtension) {
 }
 
 TEST(AssetFilesTest, ResourcePrefersJsonThenText) {
-    test::FixtureFolder folder;
+    TempFolder folder;
     folder.Write("Resources/Serialization/Both.json", "{}");
     folder.Write("Resources/Serialization/Both.txt", "text");
     folder.Write("Resources/Serialization/OnlyText.txt", "text");
@@ -69,7 +72,7 @@ TEST(AssetFilesTest, ResourcePrefersJsonThenText) {
 }
 
 TEST(AssetFilesTest, ReadsWholeFilesAndNamesTheAddressWhenItCannot) {
-    test::FixtureFolder folder;
+    TempFolder folder;
     std::string bytes("a\0b\xff", 4);
     auto path = folder.Write("Assets/raw.bin", bytes);
     auto read = ReadAssetBytes("Assets/raw.bin", path);

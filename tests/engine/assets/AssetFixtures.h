@@ -1,60 +1,19 @@
-// Fixture files for the asset tests, written by the tests themselves: a fresh folder per test
-// (under $SPROUT_TEST_TMP, removed afterwards), PNGs written with libpng, WAVs assembled byte by
-// byte, and an MP3 encoded by ffmpeg when it is installed.
+// Fixture files for the asset tests, written by the tests themselves (into a
+// sprout::testing::TempFolder): PNGs written with libpng, WAVs assembled byte by byte, and an MP3
+// encoded by ffmpeg when it is installed.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace engine::test {
-
-class FixtureFolder {
-  public:
-    FixtureFolder() {
-        const char* env = std::getenv("SPROUT_TEST_TMP");
-        std::filesystem::path base =
-            env && *env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
-        std::filesystem::create_directories(base);
-        std::string pattern = (base / "assets-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed under " << base;
-        path_ = pattern;
-    }
-    ~FixtureFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    FixtureFolder(const FixtureFolder&) = delete;
-    FixtureFolder& operator=(const FixtureFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-    // Writes `bytes` at Path() / relative, making folders as needed; returns the full path.
-    std::filesystem::path Write(const std::string& relative, const std::string& bytes) const {
-        std::filesystem::path path = path_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-    std::filesystem::path Write(const std::string& relative,
-                                const std::vector<std::uint8_t>& bytes) const {
-        return Write(relative, std::string(bytes.begin(), bytes.end()));
-    }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // A PNG in memory through libpng's simplified writer. `format` is a PNG_FORMAT_* value;
 // colormap formats take one index byte a pixel and `colormap` entries in the format's layout.

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "tests/engine/host/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
+
+using sprout::testing::TempFolder;
 
 struct NameCase {
     const char* key;
@@ -47,7 +49,7 @@ TEST(SettingsTest, IsSecretKeyMatchesTheFourWordsInAnyCase) {
 
 class SettingsFileTest : public ::testing::Test {
   protected:
-    test::TempFolder folder;
+    TempFolder folder;
 };
 
 TEST_F(SettingsFileTest, ReadsTypedValuesWithEnvironmentOverridesAndDefaults) {

@@ -4,7 +4,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "engine/store/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
-#include "tests/engine/store/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 namespace engine {
 namespace {
 
+using sprout::testing::TempFolder;
 using namespace std::string_literals;
 
 class MemoryBackend {
@@ -36,7 +37,7 @@ class SqliteBackend {
     void Reopen() {}
 
   protected:
-    test::TempDir dir_;
+    TempFolder dir_;
     std::unique_ptr<SqliteStore> store_ = SqliteStore::Open(dir_.Path() / "prefs.db");
 };
 

@@ -3,7 +3,7 @@
 // flush through a pipe.
 #include "engine/store/SqliteStore.h"
 
-#include "tests/engine/store/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,6 +21,7 @@
 namespace engine {
 namespace {
 
+using sprout::testing::TempFolder;
 namespace fs = std::filesystem;
 
 // A forked child running `body`, which may send ints to the parent. The child never returns into
@@ -113,7 +114,7 @@ void WriteForever(const fs::path& path, const ChildProcess::Report& report) {
 
 class SqliteStoreCrashTest : public ::testing::Test {
   protected:
-    test::TempDir dir_;
+    TempFolder dir_;
     fs::path path_ = dir_.Path() / "prefs.db";
 };
 

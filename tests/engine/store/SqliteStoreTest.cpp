@@ -3,7 +3,7 @@
 #include "engine/store/SqliteStore.h"
 
 #include "engine/core/Log.h"
-#include "tests/engine/store/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -17,6 +17,9 @@
 namespace engine {
 namespace {
 
+using sprout::testing::ReadFile;
+using sprout::testing::TempFolder;
+using sprout::testing::WriteFile;
 namespace fs = std::filesystem;
 
 // A plain SQLite connection, to build foreign files and to play a second writer.
@@ -55,7 +58,7 @@ std::vector<std::string> SideFiles(const fs::path& path) {
 
 class SqliteStoreTest : public ::testing::Test {
   protected:
-    test::TempDir dir_;
+    TempFolder dir_;
     fs::path path_ = dir_.Path() / "prefs.db";
 };
 
@@ -66,7 +69,7 @@ TEST_F(SqliteStoreTest, CreatesFoldersAndAWalModeStoreFile) {
         EXPECT_EQ(store->Path(), nested);
         EXPECT_FALSE(store->HasKey("anything"));
     }
-    const std::string bytes = test::ReadFile(nested);
+    const std::string bytes = ReadFile(nested);
     ASSERT_GE(bytes.size(), 100u);
     EXPECT_EQ(bytes.substr(0, 16), std::string("SQLite format 3\0", 16));
     // File format write/read versions 2 mean WAL.
@@ -120,7 +123,7 @@ TEST_F(SqliteStoreTest, AnExistingReadableStoreIsMadePrivateWhenOpened) {
 }
 
 TEST_F(SqliteStoreTest, EmptyFileIsTakenAsANewStore) {
-    test::WriteFile(path_, "");
+    WriteFile(path_, "");
     auto store = SqliteStore::Open(path_);
     store->SetInt("a", 1);
     ASSERT_TRUE(store->Flush());
@@ -198,13 +201,12 @@ std::string RandomBytes(size_t count) {
 }
 
 const ForeignFile kForeignFiles[] = {
-    {"RandomBytes", [](const fs::path& p) { test::WriteFile(p, RandomBytes(8192)); },
+    {"RandomBytes", [](const fs::path& p) { WriteFile(p, RandomBytes(8192)); },
      "not an SQLite database"},
-    {"TextFile",
-     [](const fs::path& p) { test::WriteFile(p, "volume=0.8\nlanguage=zh\n音量=高\n"); },
+    {"TextFile", [](const fs::path& p) { WriteFile(p, "volume=0.8\nlanguage=zh\n音量=高\n"); },
      "not an SQLite database"},
     {"OnlyTheSqliteMagic",
-     [](const fs::path& p) { test::WriteFile(p, std::string("SQLite format 3\0", 16)); },
+     [](const fs::path& p) { WriteFile(p, std::string("SQLite format 3\0", 16)); },
      "not an SQLite database"},
     {"OtherApplicationsDatabase",
      [](const fs::path& p) {
@@ -246,24 +248,24 @@ const ForeignFile kForeignFiles[] = {
              for (int i = 0; i < 200; ++i)
                  store->SetString("k" + std::to_string(i), "value");
          }
-         std::string bytes = test::ReadFile(p);
+         std::string bytes = ReadFile(p);
          const std::string garbage = RandomBytes(bytes.size() - 100);
          bytes.replace(100, garbage.size(), garbage);
-         test::WriteFile(p, bytes);
+         WriteFile(p, bytes);
      },
      "prefs.db"},
 };
 
 class SqliteStoreForeignFileTest : public ::testing::TestWithParam<ForeignFile> {
   protected:
-    test::TempDir dir_;
+    TempFolder dir_;
     fs::path path_ = dir_.Path() / "prefs.db";
 };
 
 TEST_P(SqliteStoreForeignFileTest, IsRefusedByNameAndLeftUntouched) {
     GetParam().make(path_);
     ASSERT_TRUE(SideFiles(path_).empty());
-    const std::string before = test::ReadFile(path_);
+    const std::string before = ReadFile(path_);
     const auto modified = fs::last_write_time(path_);
 
     try {
@@ -275,7 +277,7 @@ TEST_P(SqliteStoreForeignFileTest, IsRefusedByNameAndLeftUntouched) {
         EXPECT_NE(message.find(GetParam().reason), std::string::npos) << message;
     }
 
-    EXPECT_EQ(test::ReadFile(path_), before);
+    EXPECT_EQ(ReadFile(path_), before);
     EXPECT_EQ(fs::last_write_time(path_), modified);
     EXPECT_EQ(SideFiles(path_), std::vector<std::string>{});
 }

@@ -11,10 +11,12 @@
 #include "engine/ui/CatalogueTemplateSource.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PanelManager.h"
-#include "tests/engine/ui/UiTempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::ui {
 namespace {
+
+using sprout::testing::TempFolder;
 
 // Writes a 2 × 1 RGBA picture: a red pixel, then a half-transparent blue one.
 void WriteTwoPixelPng(const std::filesystem::path& file) {
@@ -41,7 +43,7 @@ class CataloguePanel final : public RecordPanel<PanelData> {
 };
 
 TEST(UiCatalogueSources, APanelOpensFromCatalogueTemplatesAndSprites) {
-    test::UiTempDir dir;
+    TempFolder dir;
     dir.Write(PanelManager::TemplateAddress("CataloguePanel"), R"({
       "name": "CataloguePanel",
       "children": [ { "name": "Icon", "components": [
@@ -69,7 +71,7 @@ TEST(UiCatalogueSources, APanelOpensFromCatalogueTemplatesAndSprites) {
 
 // The tasks are lazy: they start after the temporary address they were given has gone.
 TEST(UiCatalogueSources, TasksStartedLaterKeepTheirAddress) {
-    test::UiTempDir dir;
+    TempFolder dir;
     const std::string prefabAddress = "Assets/ProjectAssets/UI/Art/UIPrefab/Later.prefab";
     const std::string spriteAddress = "Assets/ProjectAssets/UI/Art/later.png";
     dir.Write(prefabAddress, R"({"name": "Later"})");
@@ -90,7 +92,7 @@ TEST(UiCatalogueSources, TasksStartedLaterKeepTheirAddress) {
 }
 
 TEST(UiCatalogueSources, AMissingTemplateFailsTheOpenWithItsAddress) {
-    test::UiTempDir dir;
+    TempFolder dir;
     TestLoop loop;
     AssetCatalogue catalogue(dir.Path());
     CatalogueTemplateSource templates(catalogue);

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "tests/engine/ui/UiTempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::ui {
 namespace {
 
 using log::ScopedLogCapture;
+using sprout::testing::TempFolder;
 
 struct UiLocalization : ::testing::Test {
     UiLocalization() {
@@ -23,7 +24,7 @@ struct UiLocalization : ::testing::Test {
         EXPECT_TRUE(terms.LoadFile(dir.Path() / "home.json"));
         EXPECT_TRUE(terms.LoadFile(dir.Path() / "later.json"));
     }
-    test::UiTempDir dir;
+    TempFolder dir;
     Localization terms;
 };
 

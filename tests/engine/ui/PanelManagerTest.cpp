@@ -14,11 +14,12 @@
 #include "engine/ui/PrefabError.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiDriver.h"
-#include "tests/engine/ui/UiTempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::ui {
 namespace {
 
+using sprout::testing::TempFolder;
 using Log = std::vector<std::string>;
 using log::ScopedLogCapture;
 
@@ -187,7 +188,7 @@ struct UiPanels : ::testing::Test {
     }
 
     Log log;  // first: panels still note ClearUIComponents while the manager goes
-    test::UiTempDir dir;
+    TempFolder dir;
     TestLoop loop;
     FolderTemplateSource files{dir.Path()};
     FakeSprites sprites;

@@ -17,11 +17,12 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
-#include "tests/engine/ui/UiTempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::ui {
 namespace {
 
+using sprout::testing::TempFolder;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kPanel = R"({
@@ -54,7 +55,7 @@ constexpr const char* kPanel = R"({
 })";
 
 TEST(UiPrefab, BuildsTheTreeWithItsComponentsFromAFile) {
-    test::UiTempDir dir;
+    TempFolder dir;
     dir.Write("UI/HomePanel.prefab", kPanel);
     FolderTemplateSource source(dir.Path());
     TestLoop loop;
@@ -103,7 +104,7 @@ TEST(UiPrefab, BuildsTheTreeWithItsComponentsFromAFile) {
 }
 
 TEST(UiPrefab, FolderSourceTaskStartedLaterKeepsItsAddress) {
-    test::UiTempDir dir;
+    TempFolder dir;
     dir.Write("UI/HomePanel.prefab", kPanel);
     FolderTemplateSource source(dir.Path());
     TestLoop loop;
@@ -252,7 +253,7 @@ TEST(UiPrefab, RegisteredComponentTypesAreReadAndTheirErrorsPlaced) {
 }
 
 TEST(UiPrefab, FolderSourceFailsWithTheAddressOfAMissingOrBrokenFile) {
-    test::UiTempDir dir;
+    TempFolder dir;
     dir.Write("Bad.prefab", "{ not json");
     FolderTemplateSource source(dir.Path());
     TestLoop loop;

@@ -13,6 +13,7 @@
 #include "engine/core/TestLoop.h"
 #include "src/architecture/Platform.h"
 #include "tests/engine/assets/AssetFixtures.h"
+#include "tests/support/TempFolder.h"
 
 namespace sprout::test {
 
@@ -30,7 +31,7 @@ class AppTest : public ::testing::Test {
     std::filesystem::path Root() const { return folder.Path() / "root"; }
 
     engine::TestLoop loop;
-    engine::test::FixtureFolder folder;
+    testing::TempFolder folder;
     engine::AssetCatalogue catalogue{folder.Path() / "root", loop.loop};
     ScopedPlatform platform{Platform{.loop = &loop.loop, .assets = &catalogue}};
 };

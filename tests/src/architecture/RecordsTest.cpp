@@ -14,7 +14,7 @@
 #include "src/architecture/storage/StorageGameLevelDataUtility.h"
 #include "src/architecture/storage/StorageGameLevelUtility.h"
 #include "src/architecture/storage/StorageUserDataUtility.h"
-#include "tests/engine/store/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace sprout {
 namespace {
@@ -184,7 +184,7 @@ class StoredRecordsTest : public ::testing::Test {
     }
     engine::SqliteStore& Store() { return *store_; }
 
-    engine::test::TempDir dir_;
+    testing::TempFolder dir_;
     std::unique_ptr<engine::SqliteStore> store_;
 };
 
@@ -262,7 +262,7 @@ TYPED_TEST(StoredRecordsTest, CorruptedRecordThrowsNamingKeyAndMember) {
 // The error rate of a cancellation run with net score 0 is x/0: infinite or undefined. Such a
 // record must still save and load.
 TEST(Level_1_2_ErrorRateTest, NonFiniteErrorRateSurvivesSqliteStore) {
-    engine::test::TempDir dir;
+    testing::TempFolder dir;
     const auto path = dir.Path() / "prefs.db";
     struct Case {
         float rate;
@@ -294,7 +294,7 @@ TEST(Level_1_2_ErrorRateTest, NonFiniteErrorRateSurvivesSqliteStore) {
 }
 
 TEST(RecordsTest, IntegerKeyMapsAreObjectsWithDecimalMembers) {
-    engine::test::TempDir dir;
+    testing::TempFolder dir;
     const auto path = dir.Path() / "prefs.db";
     Level_1_4_Data data;
     data.TopicIsPass = std::map<int, bool>{{0, true}, {3, false}};

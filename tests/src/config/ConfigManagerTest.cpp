@@ -14,7 +14,7 @@
 #include "engine/core/TestLoop.h"
 #include "src/architecture/Platform.h"
 #include "src/config/ConfigError.h"
-#include "tests/src/config/ConfigTestFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace sprout {
 namespace {
@@ -83,7 +83,7 @@ class ConfigManagerTest : public ::testing::Test {
         return record->error;
     }
 
-    test::ConfigTestFolder folder;
+    testing::TempFolder folder;
     engine::TestLoop loop;
     engine::AssetCatalogue catalogue;
     ScopedPlatform platform;

@@ -12,7 +12,7 @@
 
 #include "src/architecture/RecordJson.h"
 #include "src/config/ConfigManager.h"
-#include "tests/src/config/ConfigTestFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace sprout {
 namespace {
@@ -32,7 +32,7 @@ template <class TableClass>
 void LoadContent() {
     const std::string name(TableClass::kTableName);
     SCOPED_TRACE(name);
-    const std::string text = test::ReadFile(kTables / (name + ".json"));
+    const std::string text = testing::ReadFile(kTables / (name + ".json"));
     ASSERT_FALSE(text.empty()) << "no content file for " << name;
     ASSERT_NO_THROW(TableClass::Deserialize(text));
     EXPECT_FALSE(TableClass::Rows().empty());

@@ -16,7 +16,7 @@
 #include "src/architecture/Platform.h"
 #include "src/config/EmbeddedContent.h"
 #include "src/config/Level_1_3_Topics_Json.h"
-#include "tests/src/config/ConfigTestFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace sprout {
 namespace {
@@ -204,11 +204,11 @@ class WordDescriptionsTest : public ::testing::Test {
         // As the build lays them out: content/resources/ → Resources/.
         const auto source = std::filesystem::path(SPROUT_SOURCE_DIR) / "content/resources/word";
         for (const char* file : {"zh.json", "tw.json", "en.json"})
-            folder.Write(std::string("Resources/word/") + file, test::ReadFile(source / file));
+            folder.Write(std::string("Resources/word/") + file, testing::ReadFile(source / file));
     }
     ~WordDescriptionsTest() override { TopicsData::Level_1_3_Topics().SetWord(GameLanguage::ZH); }
 
-    test::ConfigTestFolder folder;
+    testing::TempFolder folder;
     engine::TestLoop loop;
     engine::AssetCatalogue catalogue;
     ScopedPlatform platform;

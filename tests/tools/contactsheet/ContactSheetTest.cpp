@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/apps/ChildProcess.h"
-#include "tests/engine/host/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tools/contactsheet/Resample.h"
 #include "tools/contactsheet/SheetLayout.h"
 
@@ -70,7 +70,7 @@ int RunTool(const std::vector<std::string>& args, std::string* err = nullptr) {
 }
 
 TEST(ContactSheet, TilesEveryPictureWithItsCaption) {
-    engine::test::TempFolder folder;
+    testing::TempFolder folder;
     std::vector<std::string> args{(folder.Path() / "sheet.png").string()};
     std::vector<PixelSize> sizes;
     for (const auto& p : kPictures) {
@@ -113,7 +113,7 @@ TEST(ContactSheet, TilesEveryPictureWithItsCaption) {
 }
 
 TEST(ContactSheet, RefusesWithoutWritingAnything) {
-    engine::test::TempFolder folder;
+    testing::TempFolder folder;
     std::string red = (folder.Path() / "red.png").string();
     ASSERT_TRUE(WritePicture(kPictures[0], red));
     std::string out = (folder.Path() / "out.png").string();

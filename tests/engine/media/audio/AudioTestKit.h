@@ -3,13 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -18,6 +16,7 @@
 #include "engine/assets/AudioClip.h"
 #include "engine/core/TestLoop.h"
 #include "engine/media/audio/AudioOutput.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::audio::test {
 
@@ -53,36 +52,7 @@ inline std::shared_ptr<AudioClip> ConstantClip(int rate, std::int64_t frames, fl
     return clip;
 }
 
-class TempFolder {
-  public:
-    TempFolder() {
-        const char* env = std::getenv("SPROUT_TEST_TMP");
-        std::filesystem::path base =
-            env && *env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
-        std::filesystem::create_directories(base);
-        std::string pattern = (base / "audio-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed under " << base;
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::filesystem::path Write(const std::string& relative, const std::string& bytes) const {
-        std::filesystem::path path = path_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using sprout::testing::TempFolder;
 
 // A 16-bit PCM WAV of the clip, written byte by byte.
 inline std::string Wav16(const AudioClip& clip) {

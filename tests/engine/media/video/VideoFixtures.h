@@ -8,21 +8,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "engine/core/Texture.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::video::test {
 
@@ -36,14 +33,9 @@ inline constexpr int kClipFrames = 50;
 inline constexpr int kClipRate = 25;
 inline constexpr int kFramesPerColour = 10;
 
-inline std::filesystem::path TestTemp() {
-    const char* env = std::getenv("SPROUT_TEST_TMP");
-    return env && *env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
-}
-
 // The file `ffmpeg <arguments> OUT` makes, with extension `extension`, made once per cache.
 inline std::filesystem::path Generated(const std::string& arguments, const std::string& extension) {
-    std::filesystem::path folder = TestTemp() / "video-fixtures";
+    std::filesystem::path folder = sprout::testing::TestTempRoot() / "video-fixtures";
     std::filesystem::create_directories(folder);
     std::string name = std::to_string(std::hash<std::string>{}(arguments)) + extension;
     std::filesystem::path path = folder / name;
@@ -114,51 +106,7 @@ inline std::filesystem::path WhiteJpeg() {
     return Picture("color=c=white:s=32x24", ".jpg");
 }
 
-// A fresh folder per test, removed afterwards.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::filesystem::path base = TestTemp();
-        std::filesystem::create_directories(base);
-        std::string pattern = (base / "video-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed under " << base;
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-    std::filesystem::path Write(const std::string& name, const std::string& bytes) const {
-        std::filesystem::path path = path_ / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        return path;
-    }
-    // The first `fraction` of `file`'s bytes.
-    std::filesystem::path WriteTruncated(const std::string& name, const std::filesystem::path& file,
-                                         double fraction) const {
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        bytes.resize(static_cast<size_t>(bytes.size() * fraction));
-        return Write(name, bytes);
-    }
-    std::filesystem::path WriteRandom(const std::string& name, size_t size) const {
-        std::mt19937 random(7);
-        std::string bytes(size, '\0');
-        for (char& c : bytes)
-            c = static_cast<char>(random());
-        return Write(name, bytes);
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+using sprout::testing::TempFolder;
 
 // Whether the texture is a solid `colour` within `tolerance` per channel at a few points
 // (lossy coding leaves small errors), and opaque.
