@@ -1,5 +1,8 @@
 #include "engine/ui/PanelManager.h"
 
+#include "engine/ui/LocalizedText.h"
+#include "engine/ui/Text.h"
+
 #include <algorithm>
 #include <map>
 
@@ -108,6 +111,7 @@ Task<Panel*> PanelManager::Open(std::string name, PanelLayer layer,
     std::unique_ptr<Node> built = instantiator_.Build(*prefab, name);
     built->Transform() = RectTransform::Stretch();
     built->SetActive(false);
+    LocalizeTexts(*built);
     co_await LoadSprites(*built);
 
     Node& node = LayerNode(layer).AddChild(std::move(built));
@@ -164,6 +168,20 @@ void PanelManager::NotifyOpened(Panel& panel) {
     } catch (const std::exception& e) {
         log::Error("Panel {} opened listener failed: {}", panel.PanelName(), e.what());
     }
+}
+
+void PanelManager::LocalizeTexts(Node& subtree) {
+    if (!localization_)
+        return;
+    std::vector<Node*> terms;
+    subtree.Walk([&](Node& node) {
+        auto* text = node.GetComponent<Text>();
+        if (text && !node.GetComponent<LocalizedText>() && localization_->HasTerm(text->Value()))
+            terms.push_back(&node);
+    });
+    // Collected first, then given their component, so the walk sees the tree unchanged.
+    for (Node* node : terms)
+        node->AddComponent<LocalizedText>(*localization_, node->GetComponent<Text>()->Value());
 }
 
 Task<void> PanelManager::LoadSprites(Node& subtree) {

@@ -39,6 +39,7 @@
 #include "engine/core/Lifetime.h"
 #include "engine/core/Task.h"
 #include "engine/ui/ListenerList.h"
+#include "engine/ui/Localization.h"
 #include "engine/ui/Node.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/PanelData.h"
@@ -63,6 +64,9 @@ class PanelManager {
     Node& LayerNode(PanelLayer layer);
     // For component types of later layers of the engine (see PrefabInstantiator).
     PrefabInstantiator& Instantiator() { return instantiator_; }
+    // Template texts that are terms of `localization` follow its language (LocalizedText). None
+    // by default; the localisation must outlive the manager's panels.
+    void SetLocalization(Localization* localization) { localization_ = localization; }
 
     template <class T>
     Task<T*> OpenPanel(PanelLayer layer = PanelLayer::Common,
@@ -141,6 +145,7 @@ class PanelManager {
     Task<Panel*> Open(std::string name, PanelLayer layer, std::unique_ptr<PanelData> record,
                       Factory create);
     Task<void> LoadSprites(Node& subtree);
+    void LocalizeTexts(Node& subtree);
     void NotifyOpened(Panel& panel);
     Panel* Reopen(Entry& entry, PanelLayer layer, PanelData* record);
     void Close(std::string_view name, bool fromInside);
@@ -155,6 +160,7 @@ class PanelManager {
 
     TemplateSource& templates_;
     SpriteSource* sprites_;
+    Localization* localization_ = nullptr;
     PrefabInstantiator instantiator_;
     std::unique_ptr<Node> root_;
     std::vector<Entry> registry_;

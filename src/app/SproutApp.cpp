@@ -41,6 +41,7 @@ SproutApp::SproutApp(engine::FrameLoop& loop, engine::HostBridge& host, Options 
                          &InstallStore(std::move(options.store))}) {
     GameConfig::ApiBaseUrl = options.apiBaseUrl;
     GameConfig::IsDebug = options.isDebug;
+    panels_.SetLocalization(&localization_);
     RegisterMediaComponents(options.assetsRoot);
     LoadLocalization(options.assetsRoot / "Localization");
     BuildUiRoot(options.isDebug);

@@ -69,8 +69,8 @@ class SproutApp {
     engine::AssetCatalogue assets_;
     engine::ui::CatalogueTemplateSource templates_;
     engine::ui::CatalogueSpriteSource sprites_;
+    engine::ui::Localization localization_;  // before the panels: their texts follow it
     engine::ui::PanelManager panels_;
-    engine::ui::Localization localization_;
     engine::WebClient web_;
     ScopedPlatform platform_;
     std::unique_ptr<First> first_;

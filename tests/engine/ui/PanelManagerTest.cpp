@@ -11,6 +11,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/FolderTemplateSource.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/PrefabError.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiDriver.h"
@@ -195,6 +197,43 @@ struct UiPanels : ::testing::Test {
     PanelManager manager{files, &sprites};
     UiDriver driver{manager.Root()};
 };
+
+// Template texts written as term keys show the current language and follow every change;
+// texts that are no term are left as written.
+TEST_F(UiPanels, TemplateTextsThatAreTermsFollowTheLanguage) {
+    WriteTemplate("LoadingPanel", R"({"name": "LoadingPanel", "children": [
+        { "name": "Caption", "components": [ { "type": "Text", "text": "加载中" } ] },
+        { "name": "Percent", "components": [ { "type": "Text", "text": "0%" } ] },
+        { "name": "OnlyZh", "components": [ { "type": "Text", "text": "仅中文" } ] } ]})");
+    Localization localization;
+    ASSERT_TRUE(localization.AddTerms(
+        nlohmann::ordered_json::parse(
+            R"({"加载中": {"zh": "加载中", "zh-HK": "載入中", "en": "Loading"},
+                                            "仅中文": {"zh": "仅中文"}})"),
+        "test terms"));
+    localization.SetCurrentLanguage("zh-HK");
+    manager.SetLocalization(&localization);
+    ScopedLogCapture quiet;
+    ASSERT_NE(Open<LoadingPanel>(PanelLayer::PopUI, Record()), nullptr);
+    const std::string panel = "PopUI/LoadingPanel/";
+    EXPECT_EQ(driver.ReadText(panel + "Caption"), "載入中");
+    EXPECT_EQ(driver.ReadText(panel + "Percent"), "0%");
+    EXPECT_EQ(driver.ReadText(panel + "OnlyZh"), "仅中文");
+
+    localization.SetCurrentLanguage("en");
+    EXPECT_EQ(driver.ReadText(panel + "Caption"), "Loading");
+    EXPECT_EQ(driver.ReadText(panel + "OnlyZh"), "仅中文") << "no English text: the term shows";
+
+    auto* caption = driver.Require(panel + "Caption").GetComponent<LocalizedText>();
+    ASSERT_NE(caption, nullptr);
+    caption->SetTerm("仅中文");
+    EXPECT_EQ(driver.ReadText(panel + "Caption"), "仅中文");
+
+    manager.ClosePanel<LoadingPanel>();
+    loop.Step();
+    localization.SetCurrentLanguage("zh");  // nothing is left to update, and nothing breaks
+    EXPECT_FALSE(manager.IsOpen<LoadingPanel>());
+}
 
 TEST_F(UiPanels, FirstOpenInitsOpensActivatesAndShows) {
     ScopedLogCapture quiet;  // the template names a missing sprite
