@@ -81,11 +81,7 @@ Display::Display(Options options, std::function<void()> quit)
     }
 }
 
-Display::~Display() {
-    renderer_.reset();
-    headless_.reset();
-    window_.reset();
-}
+Display::~Display() = default;
 
 engine::render::RenderTarget* Display::Target() const {
     if (window_)

@@ -8,13 +8,11 @@ ModuleView::ModuleView(Display& display, SproutApp& app)
         opened_ = app_.Panels().AddOpenedListener(
             [this](engine::ui::Panel* panel) { display_.TakeScreenshot(panel->PanelName()); });
     }
-#ifdef SPROUT_RUNNER_POINTER_INPUT
     if (display_.Windowed()) {
         pointer_ = std::make_unique<engine::ui::PointerInput>(root_);
         input_ = std::make_unique<engine::render::SdlInput>(
             *pointer_, [this](engine::ui::Vec2 p) { return display_.WindowToCanvas(p); });
     }
-#endif
     display_.SetView(this);
 }
 
@@ -25,12 +23,8 @@ ModuleView::~ModuleView() {
 }
 
 void ModuleView::HandleEvent(const SDL_Event& event) {
-#ifdef SPROUT_RUNNER_POINTER_INPUT
     if (input_)
         input_->Handle(event);
-#else
-    (void)event;  // no pointer input in this build
-#endif
 }
 
 }  // namespace sprout

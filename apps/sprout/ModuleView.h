@@ -12,11 +12,8 @@
 #include "engine/ui/ListenerList.h"
 #include "src/app/SproutApp.h"
 
-#if __has_include("engine/render/SdlInput.h")
-#include "engine/render/SdlInput.h"
 #include "engine/ui/PointerInput.h"
-#define SPROUT_RUNNER_POINTER_INPUT 1
-#endif
+#include "engine/ui/sdl/SdlInput.h"
 
 namespace sprout {
 
@@ -33,10 +30,8 @@ class ModuleView final : public ModuleAttachment, public DisplayView {
     SproutApp& app_;
     engine::ui::Node& root_;
     engine::ui::ListenerId opened_ = 0;
-#ifdef SPROUT_RUNNER_POINTER_INPUT
     std::unique_ptr<engine::ui::PointerInput> pointer_;
     std::unique_ptr<engine::render::SdlInput> input_;  // after pointer_: goes first
-#endif
 };
 
 }  // namespace sprout

@@ -58,18 +58,14 @@ int main(int argc, char** argv) {
             settings.GetString("fontFile", engine::render::kDefaultFontFile);
         sprout::Runner runner(std::move(settings), engine::StdioHostBridge::StandardInput(),
                               std::cout);
-        sprout::ModuleHost* module = nullptr;
-        sprout::Display screen(std::move(display), [&] {
-            if (module)
-                module->Quit();
-        });
+        // Closing the window quits as the host's "quit" does.
+        sprout::Display screen(std::move(display), [&runner] { runner.RequestStop(); });
         auto options = sprout::SproutApp::OptionsFrom(sproutSettings);
         // The sound card when there is one (audioDevice "sdl"), else the null device.
         options.audio = engine::audio::AudioOutput::Open(runner.Settings(), runner.Loop());
         sprout::ModuleHost host(runner, std::move(options), [&screen](sprout::SproutApp& app) {
             return std::make_unique<sprout::ModuleView>(screen, app);
         });
-        module = &host;
         if (screen.TakesScreenshots()) {
             runner.Bridge().RegisterReceiver("TakeScreenshot", [&screen](std::string_view name) {
                 screen.TakeScreenshot(name);

@@ -32,7 +32,7 @@ CachedTexture TextureCache::Get(const std::shared_ptr<const Texture>& picture, s
     const bool samePicture = !added && entry.picture.lock() == picture;
     const bool changed = !samePicture || entry.revision != pixels.revision ||
                          entry.width != pixels.width || entry.height != pixels.height;
-    if (changed || (!entry.texture && !entry.failed)) {
+    if (changed) {
         entry.picture = picture;
         entry.failed = !Upload(pixels, entry);
         if (entry.failed) {

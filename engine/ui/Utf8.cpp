@@ -10,11 +10,11 @@ bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// As SequenceLength, but a byte 0xF8..0xFF is read as a 4-byte lead: stepping then stops at the
+// next non-continuation byte, so a caret never lands inside such a run.
 size_t LeadLength(char c) {
     auto lead = static_cast<unsigned char>(c);
-    if (lead < 0xC0)
-        return 1;  // ASCII, or a stray continuation byte
-    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return lead >= 0xF8 ? 4 : SequenceLength(lead);
 }
 
 }  // namespace

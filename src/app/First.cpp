@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/PanelManager.h"
+#include "engine/ui/Utf8.h"
 #include "src/app/DottedVersion.h"
 #include "src/architecture/GameConfig.h"
 #include "src/architecture/OrrinArchitecture.h"
@@ -48,9 +49,7 @@ constexpr std::size_t kMaxStoredTextBytes = 256;
 std::string Bounded(std::string_view text, const char* field) {
     if (text.size() <= kMaxStoredTextBytes)
         return std::string(text);
-    std::size_t end = kMaxStoredTextBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
+    const std::size_t end = engine::ui::utf8::Floor(text, kMaxStoredTextBytes);
     engine::log::Warning("Test-run {} of {} bytes stored as its first {}", field, text.size(), end);
     return std::string(text.substr(0, end));
 }

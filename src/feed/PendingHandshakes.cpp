@@ -24,11 +24,10 @@ void PendingHandshakes::AppendPollFds(std::vector<pollfd>& fds) const {
 }
 
 std::optional<PendingHandshakes::Clock::time_point> PendingHandshakes::NextDeadline() const {
+    // Every deadline is its arrival plus one timeout, and Add appends in arrival order.
     if (pending_.empty())
         return std::nullopt;
-    return std::min_element(pending_.begin(), pending_.end(),
-                            [](const auto& a, const auto& b) { return a.deadline < b.deadline; })
-        ->deadline;
+    return pending_.front().deadline;
 }
 
 void PendingHandshakes::Advance(std::span<const pollfd> polled, Clock::time_point now,

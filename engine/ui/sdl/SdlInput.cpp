@@ -27,11 +27,10 @@ SdlInput::~SdlInput() {
 }
 
 void SdlInput::SyncTextInput() {
-    textInput_ = input_.Focused() != nullptr;
-    if (textInput_)
-        SDL_StartTextInput();
-    else
-        SDL_StopTextInput();
+    // Forces the call even when the flag already agrees: SDL may have changed it meanwhile.
+    const bool on = input_.Focused() != nullptr;
+    textInput_ = !on;
+    SetTextInput(on);
 }
 
 void SdlInput::SetTextInput(bool on) {

@@ -1,4 +1,4 @@
-#include "engine/render/SdlInput.h"
+#include "engine/ui/sdl/SdlInput.h"
 
 #include <SDL2/SDL_keyboard.h>
 
