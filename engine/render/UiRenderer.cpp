@@ -138,20 +138,21 @@ void UiRenderer::DrawNode(const ui::Node& node) {
         return;
     const ui::Rect world = node.WorldRect();
     const ScreenRect rect = scaler_.CanvasToScreen(world);
+    const ui::Vec2 size = node.Size();
     if (const auto* image = node.GetComponent<ui::Image>(); image && image->Enabled())
-        DrawImage(node, *image, rect);
+        DrawImage(node, *image, rect, size);
     if (const auto* raw = node.GetComponent<ui::RawImage>(); raw && raw->Enabled())
-        DrawRawImage(node, *raw, rect);
+        DrawRawImage(node, *raw, rect, size);
     if (const auto* text = node.GetComponent<ui::Text>(); text && text->Enabled()) {
         DrawText(node, text, text->Value(),
                  {text->fontSize, text->color, text->alignment, text->VisibleCharacters()}, rect,
-                 node.Size());
+                 size);
     }
     if (const auto* field = node.GetComponent<ui::InputField>(); field && field->Enabled())
-        DrawInputField(node, *field, rect);
+        DrawInputField(node, *field, rect, size);
     if (const auto* emitter = node.GetComponent<ui::ParticleEmitter>();
         emitter && emitter->Enabled())
-        DrawParticles(node, *emitter, rect);
+        DrawParticles(node, *emitter, rect, size);
     if (node.ChildCount() == 0)
         return;
 
@@ -222,14 +223,14 @@ void UiRenderer::AddQuad(const ui::Node& node, const CachedTexture& texture,
     list_.Add(c);
 }
 
-void UiRenderer::DrawImage(const ui::Node& node, const ui::Image& image, const ScreenRect& rect) {
+void UiRenderer::DrawImage(const ui::Node& node, const ui::Image& image, const ScreenRect& rect,
+                           ui::Vec2 size) {
     ui::Color tint = image.color;
     if (const auto* button = node.GetComponent<ui::Button>(); button && button->Pressed())
         tint = Multiply(tint, button->pressedColor);
     const SDL_Color color = ToSdl(tint);
     if (color.a == 0 || image.FillAmount() <= 0)
         return;
-    const ui::Vec2 size = node.Size();
     if (ZeroSized(node, size))
         return;
     CachedTexture texture;
@@ -301,12 +302,12 @@ void UiRenderer::DrawRadial(const ui::Node& node, const ui::Image& image,
     list_.Add(c);
 }
 
-void UiRenderer::DrawRawImage(const ui::Node& node, const ui::RawImage& raw,
-                              const ScreenRect& rect) {
+void UiRenderer::DrawRawImage(const ui::Node& node, const ui::RawImage& raw, const ScreenRect& rect,
+                              ui::Vec2 size) {
     const SDL_Color color = ToSdl(raw.color);
     if (color.a == 0 || !raw.texture)
         return;
-    if (ZeroSized(node, node.Size()))
+    if (ZeroSized(node, size))
         return;
     const CachedTexture texture = textures_.Get(raw.texture, frame_);
     if (!texture.texture)
@@ -375,7 +376,7 @@ void UiRenderer::DrawText(const ui::Node& node, const void* key, std::string_vie
 }
 
 void UiRenderer::DrawInputField(const ui::Node& node, const ui::InputField& field,
-                                const ScreenRect& rect) {
+                                const ScreenRect& rect, ui::Vec2 size) {
     if (node.GetComponent<ui::Text>())
         return;  // a Text on the same node shows what the module put there
     const bool empty = field.Value().empty();
@@ -384,7 +385,6 @@ void UiRenderer::DrawInputField(const ui::Node& node, const ui::InputField& fiel
         return;
     // The field's own text, inset from its edges, a line as tall as fits.
     constexpr float kInset = 12;
-    const ui::Vec2 size = node.Size();
     const float fontSize = std::min(36.0f, std::fabs(size.y) * 0.6f);
     const float inset = std::min(kInset, std::fabs(size.x) / 4);
     const float perUnit = size.x != 0 ? rect.width / std::fabs(size.x) : 0;
@@ -398,10 +398,9 @@ void UiRenderer::DrawInputField(const ui::Node& node, const ui::InputField& fiel
 }
 
 void UiRenderer::DrawParticles(const ui::Node& node, const ui::ParticleEmitter& emitter,
-                               const ScreenRect& rect) {
+                               const ScreenRect& rect, ui::Vec2 size) {
     if (emitter.AliveCount() == 0)
         return;
-    const ui::Vec2 size = node.Size();
     const ui::Vec2 pivot = node.Transform().pivot;
     // Canvas units of the node to screen pixels, with the node's scales.
     const float perUnitX = size.x != 0 ? rect.width / std::fabs(size.x)

@@ -100,13 +100,17 @@ class UiRenderer {
     };
 
     void DrawNode(const ui::Node& node);
-    void DrawImage(const ui::Node& node, const ui::Image& image, const ScreenRect& rect);
-    void DrawRawImage(const ui::Node& node, const ui::RawImage& raw, const ScreenRect& rect);
+    // `size` is node.Size(), worked out once per node: each call walks up to the root.
+    void DrawImage(const ui::Node& node, const ui::Image& image, const ScreenRect& rect,
+                   ui::Vec2 size);
+    void DrawRawImage(const ui::Node& node, const ui::RawImage& raw, const ScreenRect& rect,
+                      ui::Vec2 size);
     void DrawText(const ui::Node& node, const void* key, std::string_view value,
                   const TextStyle& style, const ScreenRect& rect, ui::Vec2 size);
-    void DrawInputField(const ui::Node& node, const ui::InputField& field, const ScreenRect& rect);
+    void DrawInputField(const ui::Node& node, const ui::InputField& field, const ScreenRect& rect,
+                        ui::Vec2 size);
     void DrawParticles(const ui::Node& node, const ui::ParticleEmitter& emitter,
-                       const ScreenRect& rect);
+                       const ScreenRect& rect, ui::Vec2 size);
     void DrawRadial(const ui::Node& node, const ui::Image& image, const CachedTexture& texture,
                     const ScreenRect& rect, SDL_Color color);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <system_error>
 
 namespace engine {
@@ -29,6 +30,8 @@ constexpr const char* kCreateTable =
     "value ANY) STRICT, WITHOUT ROWID";
 
 constexpr int kBusyTimeoutMs = 1000;
+// The database and the side files SQLite keeps beside it.
+constexpr const char* kStoreFiles[] = {"", "-wal", "-shm", "-journal"};
 constexpr std::size_t kHeaderSize = 100;
 constexpr char kSqliteMagic[] = "SQLite format 3";  // 16 bytes with the terminating zero
 
@@ -120,11 +123,11 @@ void CreateStore(const fs::path& path) {
     }
     // Side files of an absent or empty database belong to nothing; SQLite would apply a stale WAL
     // to the new file.
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
+    for (const char* suffix : std::span(kStoreFiles).subspan(1))
         RemoveIfPresent(WithSuffix(path, suffix));
 
     const fs::path temporary = WithSuffix(path, ".creating");
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    for (const char* suffix : kStoreFiles) {
         fs::remove(WithSuffix(temporary, suffix), ec);
     }
     // Made 0600 before SQLite opens it: its WAL and shared-memory files take the same mode.
@@ -318,7 +321,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& path) {
     }
     CheckHeader(path);
     // A store made before files were private, or copied in: it holds the child's data.
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    for (const char* suffix : kStoreFiles) {
         if (auto error = files::MakePrivate(WithSuffix(path, suffix)))
             log::Warning("store: cannot make {} private: {}", WithSuffix(path, suffix).string(),
                          error.message());

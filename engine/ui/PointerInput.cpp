@@ -98,15 +98,6 @@ NodeHandle HandleOf(Node* node) {
 }
 
 // How far the content is larger than the viewport, per axis, in the scroll rect's own units.
-Vec2 Overflow(const ScrollRect& scroll) {
-    const Node* content = scroll.Content();
-    if (!content)
-        return {0, 0};
-    Vec2 view = scroll.Owner().Size();
-    Vec2 size = content->Size();
-    return {std::max(0.0f, size.x - view.x), std::max(0.0f, size.y - view.y)};
-}
-
 // Canvas units per unit of the scroll rect's own space (its scale and its ancestors').
 Vec2 WorldScale(const Node& node) {
     Vec2 size = node.Size();
@@ -116,7 +107,7 @@ Vec2 WorldScale(const Node& node) {
 
 // Moves the position so the content moves by `contentDelta` (own units; +y moves it up).
 Vec2 Shifted(const ScrollRect& scroll, Vec2 from, Vec2 contentDelta) {
-    Vec2 overflow = Overflow(scroll);
+    Vec2 overflow = scroll.Overflow();
     Vec2 to = from;
     if (scroll.horizontal && overflow.x > 0)
         to.x = from.x - contentDelta.x / overflow.x;

@@ -21,13 +21,20 @@ void ScrollRect::Set(Vec2 position, bool notify) {
         onValueChanged_.Invoke(position_);
 }
 
+Vec2 ScrollRect::Overflow() const {
+    const Node* content = content_.Get();
+    if (!content)
+        return {0, 0};
+    Vec2 view = Owner().Size();
+    Vec2 size = content->Size();
+    return {std::max(0.0f, size.x - view.x), std::max(0.0f, size.y - view.y)};
+}
+
 void ScrollRect::UpdateContentPosition() {
     Node* content = content_.Get();
     if (!content)
         return;
-    Vec2 view = Owner().Size();
-    Vec2 size = content->Size();
-    Vec2 overflow{std::max(0.0f, size.x - view.x), std::max(0.0f, size.y - view.y)};
+    const Vec2 overflow = Overflow();
     Vec2& at = content->Transform().anchoredPosition;
     if (horizontal)
         at.x = -position_.x * overflow.x;

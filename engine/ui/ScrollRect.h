@@ -35,6 +35,8 @@ class ScrollRect final : public Component {
     Node* Content() const { return content_.Get(); }
     // Places the content for the current position (after the content's size changed).
     void UpdateContentPosition();
+    // How far the content is larger than the viewport, per axis (0 without content).
+    Vec2 Overflow() const;
 
     bool CanScroll() const { return IsActiveAndEnabled(); }
 

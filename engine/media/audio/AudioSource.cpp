@@ -7,7 +7,7 @@ namespace engine::audio {
 
 AudioSource::AudioSource(ui::Node& owner, std::weak_ptr<Mixer> mixer,
                          engine::audio::Channel channel)
-    : Component(owner), mixer_(mixer), source_(std::move(mixer), channel) {}
+    : Component(owner), source_(std::move(mixer), channel) {}
 
 bool AudioSource::Usable(const char* action) const {
     if (!Owner().IsDestroyed())
@@ -39,7 +39,7 @@ void AudioSource::UnPause() {
 }
 
 std::unique_ptr<ui::Component> AudioSource::CloneFor(ui::Node& owner, const ui::NodeRemap&) const {
-    auto copy = std::make_unique<AudioSource>(owner, mixer_, source_.Channel());
+    auto copy = std::make_unique<AudioSource>(owner, source_.MixerHandle(), source_.Channel());
     CopyBaseTo(*copy);
     copy->source_.SetClip(source_.Clip());
     copy->source_.SetLoop(source_.Loop());

@@ -53,7 +53,6 @@ class AudioSource final : public ui::Component {
   private:
     bool Usable(const char* action) const;
 
-    std::weak_ptr<Mixer> mixer_;
     Source source_;
 };
 

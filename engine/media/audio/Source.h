@@ -59,6 +59,8 @@ class Source {
 
     void OnEnd(std::function<void()> callback) { onEnd_ = std::move(callback); }
 
+    const std::weak_ptr<Mixer>& MixerHandle() const { return mixer_; }
+
   private:
     friend class Mixer;
     enum class State { Stopped, Playing, Paused };
