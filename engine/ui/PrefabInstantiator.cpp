@@ -249,6 +249,12 @@ void ReadComponent(Node& node, const Json& json, const std::string& where, Build
         base(toggle);
         toggle.SetInteractable(f.Bool("interactable", true));
         toggle.SetIsOnWithoutNotify(f.Bool("isOn", false));
+        std::string graphic = f.String("graphic", "");
+        if (!graphic.empty()) {
+            std::string at = f.At("graphic");
+            ctx.references.push_back(
+                [&toggle, &node, graphic, at] { toggle.SetGraphic(&Resolve(node, graphic, at)); });
+        }
         std::string group = f.String("group", "");
         if (!group.empty()) {
             std::string at = f.At("group");
@@ -273,6 +279,15 @@ void ReadComponent(Node& node, const Json& json, const std::string& where, Build
         float max = f.Float("max", 1);
         slider.SetRange(min, max);
         slider.SetValueWithoutNotify(f.Float("value", min));
+        std::string fill = f.String("fillRect", "");
+        std::string handle = f.String("handleRect", "");
+        std::string at = f.At("fillRect");
+        ctx.references.push_back([&slider, &node, fill, handle, at] {
+            if (!fill.empty())
+                slider.SetFillRect(&Resolve(node, fill, at));
+            if (!handle.empty())
+                slider.SetHandleRect(&Resolve(node, handle, at));
+        });
     } else if (type == "InputField") {
         auto& input = node.AddComponent<InputField>();
         base(input);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/Node.h"
+
 namespace engine::ui {
 
 float Slider::NormalizedValue() const {
@@ -19,8 +21,31 @@ void Slider::Set(float value, bool notify) {
     if (clamped == value_)
         return;
     value_ = clamped;
+    PlaceRects();
     if (notify)
         onValueChanged_.Invoke(value_);
+}
+
+void Slider::SetFillRect(Node* fill) {
+    fill_ = fill ? fill->Handle() : NodeHandle();
+    PlaceRects();
+}
+
+void Slider::SetHandleRect(Node* handle) {
+    handle_ = handle ? handle->Handle() : NodeHandle();
+    PlaceRects();
+}
+
+void Slider::PlaceRects() {
+    const float at = NormalizedValue();
+    if (Node* fill = fill_.Get()) {
+        fill->Transform().anchorMin.x = 0;
+        fill->Transform().anchorMax.x = at;
+    }
+    if (Node* handle = handle_.Get()) {
+        handle->Transform().anchorMin.x = at;
+        handle->Transform().anchorMax.x = at;
+    }
 }
 
 std::unique_ptr<Component> Slider::CloneFor(Node& owner, const NodeRemap&) const {
@@ -31,6 +56,14 @@ std::unique_ptr<Component> Slider::CloneFor(Node& owner, const NodeRemap&) const
     copy->value_ = value_;
     copy->interactable_ = interactable_;
     return copy;
+}
+
+void Slider::ResolveClone(const Component& original, const NodeRemap& remap) {
+    const auto& source = static_cast<const Slider&>(original);
+    if (Node* fill = source.FillRect())
+        fill_ = remap(fill)->Handle();
+    if (Node* handle = source.HandleRect())
+        handle_ = remap(handle)->Handle();
 }
 
 }  // namespace engine::ui

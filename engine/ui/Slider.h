@@ -1,12 +1,14 @@
 // A value between a minimum and a maximum; every value set is clamped into the range (a range
 // given reversed is put in order). SetValue notifies the listeners when the value changes;
-// SetValueWithoutNotify does not. Main thread only.
+// SetValueWithoutNotify does not. Its fill rect (anchors 0 … value along x) and handle rect
+// (anchored at the value) follow every value. Main thread only.
 #pragma once
 
 #include <functional>
 
 #include "engine/ui/Component.h"
 #include "engine/ui/ListenerList.h"
+#include "engine/ui/NodeHandle.h"
 
 namespace engine::ui {
 
@@ -36,15 +38,25 @@ class Slider final : public Component {
     }
     void RemoveListener(ListenerId id) { onValueChanged_.Remove(id); }
 
+    // nullptr for none. The nodes' x anchors are set from then on.
+    void SetFillRect(Node* fill);
+    void SetHandleRect(Node* handle);
+    Node* FillRect() const { return fill_.Get(); }
+    Node* HandleRect() const { return handle_.Get(); }
+
     std::unique_ptr<Component> CloneFor(Node& owner, const NodeRemap& remap) const override;
+    void ResolveClone(const Component& original, const NodeRemap& remap) override;
 
   private:
     void Set(float value, bool notify);
+    void PlaceRects();
 
     float min_ = 0;
     float max_ = 1;
     float value_ = 0;
     bool interactable_ = true;
+    NodeHandle fill_;
+    NodeHandle handle_;
     ListenerList<float> onValueChanged_;
 };
 

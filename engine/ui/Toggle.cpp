@@ -21,6 +21,16 @@ void Toggle::SetGroup(ToggleGroup* group) {
     }
 }
 
+void Toggle::SetGraphic(Node* graphic) {
+    graphic_ = graphic ? graphic->Handle() : NodeHandle();
+    ShowGraphic();
+}
+
+void Toggle::ShowGraphic() {
+    if (Node* graphic = graphic_.Get())
+        graphic->SetActive(isOn_);
+}
+
 void Toggle::Set(bool on, bool notify) {
     ToggleGroup* group = Group();
     if (group && !on && isOn_ && !group->allowSwitchOff)
@@ -28,6 +38,7 @@ void Toggle::Set(bool on, bool notify) {
     if (on == isOn_)
         return;
     isOn_ = on;
+    ShowGraphic();
     if (group && on) {
         // The others' listeners may destroy this toggle.
         NodeHandle self = Owner().Handle();
@@ -55,7 +66,10 @@ std::unique_ptr<Component> Toggle::CloneFor(Node& owner, const NodeRemap&) const
 }
 
 void Toggle::ResolveClone(const Component& original, const NodeRemap& remap) {
-    ToggleGroup* group = static_cast<const Toggle&>(original).Group();
+    const auto& source = static_cast<const Toggle&>(original);
+    if (Node* graphic = source.Graphic())
+        graphic_ = remap(graphic)->Handle();
+    ToggleGroup* group = source.Group();
     if (!group)
         return;
     Node* groupNode = remap(&group->Owner());

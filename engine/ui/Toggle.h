@@ -1,7 +1,8 @@
 // An on/off switch, optionally in a ToggleGroup. SetIsOn notifies the listeners when the value
 // changes; SetIsOnWithoutNotify does not. In a group, turning one on turns the others off (they
 // notify alike), and the last one on stays on unless the group allows switching off.
-// Click() flips it when it is interactable, enabled and active in the hierarchy.
+// Click() flips it when it is interactable, enabled and active in the hierarchy. Its graphic (a
+// node, typically a check mark) is active exactly while the toggle is on.
 // Main thread only.
 #pragma once
 
@@ -33,6 +34,10 @@ class Toggle final : public Component {
     void SetGroup(ToggleGroup* group);
     ToggleGroup* Group() const;
 
+    // Shown while on, hidden while off; nullptr for none.
+    void SetGraphic(Node* graphic);
+    Node* Graphic() const { return graphic_.Get(); }
+
     ListenerId AddListener(std::function<void(bool)> listener) {
         return onValueChanged_.Add(std::move(listener));
     }
@@ -47,10 +52,12 @@ class Toggle final : public Component {
   private:
     friend class ToggleGroup;
     void Set(bool on, bool notify);
+    void ShowGraphic();
 
     bool isOn_ = false;
     bool interactable_ = true;
     NodeHandle groupNode_;
+    NodeHandle graphic_;
     ToggleGroup* group_ = nullptr;
     ListenerList<bool> onValueChanged_;
 };

@@ -227,6 +227,47 @@ TEST(UiPrefab, DrawingFieldsAreReadAndKeptByClones) {
     EXPECT_EQ(plain->GetComponent<Text>()->alignment, TextAlignment{});
 }
 
+// A toggle's check mark and a slider's fill and handle follow the value, in the built tree and
+// in a clone (where they must be the clone's own nodes, not the original's).
+TEST(UiPrefab, ToggleGraphicAndSliderRectsFollowTheValueInClones) {
+    const Json prefab = Json::parse(R"({
+      "name": "P",
+      "children": [
+        { "name": "Switch", "components": [ { "type": "Toggle", "isOn": false, "graphic": "On" } ],
+          "children": [ { "name": "On" } ] },
+        { "name": "Volume",
+          "components": [ { "type": "Slider", "min": 0, "max": 2, "value": 0.5,
+                            "fillRect": "Fill", "handleRect": "Knob" } ],
+          "children": [ { "name": "Fill" }, { "name": "Knob" } ] } ]
+    })");
+    std::unique_ptr<Node> built = PrefabInstantiator().Build(prefab, "P");
+    std::unique_ptr<Node> copy = built->Clone();
+    for (Node* node : {built.get(), copy.get()}) {
+        Node& on = *node->Find("Switch/On");
+        auto& toggle = *node->Find("Switch")->GetComponent<Toggle>();
+        EXPECT_FALSE(on.ActiveSelf()) << "off at load";
+        toggle.SetIsOnWithoutNotify(true);
+        EXPECT_TRUE(on.ActiveSelf());
+        toggle.SetIsOn(false);
+        EXPECT_FALSE(on.ActiveSelf());
+
+        auto& slider = *node->Find("Volume")->GetComponent<Slider>();
+        RectTransform& fill = node->Find("Volume/Fill")->Transform();
+        RectTransform& knob = node->Find("Volume/Knob")->Transform();
+        EXPECT_EQ(fill.anchorMax.x, 0.25f);
+        EXPECT_EQ(knob.anchorMin.x, 0.25f);
+        slider.SetValueWithoutNotify(1.5f);
+        EXPECT_EQ(fill.anchorMin.x, 0);
+        EXPECT_EQ(fill.anchorMax.x, 0.75f);
+        EXPECT_EQ(knob.anchorMin.x, 0.75f);
+        EXPECT_EQ(knob.anchorMax.x, 0.75f);
+    }
+    // The clone's controls moved only the clone's nodes.
+    EXPECT_FALSE(built->Find("Switch/On")->ActiveSelf());
+    built->Find("Switch")->GetComponent<Toggle>()->SetIsOn(true);
+    EXPECT_FALSE(copy->Find("Switch/On")->ActiveSelf());
+}
+
 TEST(UiPrefab, RegisteredComponentTypesAreReadAndTheirErrorsPlaced) {
     struct Marker final : Component {
         Marker(Node& owner, std::string tag) : Component(owner), tag(std::move(tag)) {}
