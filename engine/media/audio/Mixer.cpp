@@ -193,6 +193,14 @@ void Mixer::Retire(std::shared_ptr<const void> keep) {
         retired_.push_back({submittedSeq_, std::move(keep)});
 }
 
+void Mixer::AddPlayListener(Lifetime& owner, PlayListener listener) {
+    playListeners_.Add(owner, std::move(listener));
+}
+
+void Mixer::NotifyPlay(const std::string& clipAddress, Channel channel) {
+    playListeners_.Invoke(clipAddress, channel);
+}
+
 void Mixer::Submit(Command command) {
     std::lock_guard lock(commandMutex_);
     command.seq = ++submittedSeq_;

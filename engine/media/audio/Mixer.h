@@ -13,6 +13,9 @@
 // Events: Render only marks a voice as ended; Update (main thread, once a frame; AudioOutput
 // calls it) delivers the end to its Source, which calls its end callback there.
 //
+// Observation: play listeners hear, on the main thread, every clip a Source starts (its address
+// and channel), so tests and tools can tell what played without listening to the mix.
+//
 // Made as a std::shared_ptr (Create); sources hold it weakly, so a source that outlives its
 // mixer logs and does nothing. Errors are return values and log lines.
 #pragma once
@@ -21,15 +24,19 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/assets/AudioClip.h"
+#include "engine/core/Lifetime.h"
 #include "engine/media/audio/AudioStream.h"
 #include "engine/media/audio/Channel.h"
 #include "engine/media/audio/MixerFormat.h"
+#include "engine/ui/ListenerList.h"
 
 namespace engine::audio {
 
@@ -60,6 +67,11 @@ class Mixer {
     // by every source of the same clip while any of them holds it. nullptr (logged) when it
     // cannot be converted.
     std::shared_ptr<const AudioClip> Prepare(const std::shared_ptr<const AudioClip>& clip);
+
+    // Called whenever a Source on this mixer starts a clip (a Play that succeeded; not Resume),
+    // inside that Play, until `owner` ends.
+    using PlayListener = std::function<void(const std::string& clipAddress, Channel channel)>;
+    void AddPlayListener(Lifetime& owner, PlayListener listener);
 
     // Main thread, once a frame: delivers ended voices to their sources, lets go of PCM and
     // streams the audio thread no longer uses.
@@ -128,6 +140,7 @@ class Mixer {
     std::optional<std::int64_t> VoicePosition(int voice) const;
     // Kept until the audio thread has taken every command sent so far.
     void Retire(std::shared_ptr<const void> keep);
+    void NotifyPlay(const std::string& clipAddress, Channel channel);
 
     void Submit(Command command);
     void ApplyCommands();
@@ -147,6 +160,7 @@ class Mixer {
     std::vector<Retired> retired_;
     std::vector<Prepared> prepared_;
     std::uint64_t submittedSeq_ = 0;
+    ui::ListenerList<const std::string&, Channel> playListeners_;
 
     // Shared.
     std::mutex commandMutex_;

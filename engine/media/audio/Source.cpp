@@ -62,6 +62,7 @@ bool Source::Play() {
     std::int64_t start = startFrame_;
     startFrame_ = 0;
     Send(start);
+    mixer->NotifyPlay(clip_->address, channel_);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/media/audio/Source.h"
@@ -352,6 +354,32 @@ TEST(AudioMixer, AnEndCallbackMayDestroyOrRestartSources) {
     EXPECT_EQ(restarts, 3);
     EXPECT_EQ(bEnds, 0);
     EXPECT_EQ(rig.mixer().ActiveVoices(), 0);
+}
+
+TEST(AudioMixer, PlayListenersHearEveryStartedClipUntilTheirOwnerEnds) {
+    NullRig rig;
+    auto clip = ConstantClip(kRate, 4800, 0.1f);
+    clip->address = "Assets/tick.mp3";
+    std::vector<std::string> heard;
+    auto owner = std::make_unique<Lifetime>();
+    rig.mixer().AddPlayListener(*owner, [&](const std::string& address, Channel channel) {
+        heard.push_back(address + " " + std::string(ChannelName(channel)));
+    });
+    Source music(rig.weak(), Channel::Music), voice(rig.weak(), Channel::Voice);
+    Source empty(rig.weak());
+    ASSERT_TRUE(music.SetClip(clip));
+    ASSERT_TRUE(voice.SetClip(clip));
+    log::ScopedLogCapture logs;
+    ASSERT_TRUE(music.Play());
+    EXPECT_FALSE(empty.Play());  // nothing started: not heard
+    music.Pause();
+    music.Resume();  // goes on with the same start: not heard again
+    ASSERT_TRUE(voice.Play());
+    ASSERT_TRUE(music.Play());
+    owner.reset();
+    ASSERT_TRUE(voice.Play());
+    EXPECT_EQ(heard, (std::vector<std::string>{"Assets/tick.mp3 music", "Assets/tick.mp3 voice",
+                                               "Assets/tick.mp3 music"}));
 }
 
 }  // namespace
