@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -59,46 +60,25 @@ AudioController& AudioController::Instance() {
     return *instance_;
 }
 
-std::vector<SceneAudioItem*>* AudioController::ListOf(AudioItemType type) {
+std::optional<AudioController::ChannelOfType> AudioController::ChannelOf(AudioItemType type) {
     switch (type) {
         case AudioItemType::SOUND:
-            return &allSoundAudioSources;
+            return ChannelOfType{allSoundAudioSources, _settingModel.SoundVolume(),
+                                 _settingModel.SoundSwitch()};
         case AudioItemType::BGM:
-            return &allBgmAudioSources;
+            return ChannelOfType{allBgmAudioSources, _settingModel.BGMVolume(),
+                                 _settingModel.BGMSwitch()};
         case AudioItemType::VOICE:
-            return &allVoiceAudioSources;
+            return ChannelOfType{allVoiceAudioSources, _settingModel.VoiceVolume(),
+                                 _settingModel.VoiceSwitch()};
     }
-    return nullptr;
-}
-
-float AudioController::VolumeOf(AudioItemType type) const {
-    switch (type) {
-        case AudioItemType::SOUND:
-            return _settingModel.SoundVolume().Get();
-        case AudioItemType::BGM:
-            return _settingModel.BGMVolume().Get();
-        case AudioItemType::VOICE:
-            return _settingModel.VoiceVolume().Get();
-    }
-    return 1;
-}
-
-bool AudioController::SwitchOf(AudioItemType type) const {
-    switch (type) {
-        case AudioItemType::SOUND:
-            return _settingModel.SoundSwitch().Get();
-        case AudioItemType::BGM:
-            return _settingModel.BGMSwitch().Get();
-        case AudioItemType::VOICE:
-            return _settingModel.VoiceSwitch().Get();
-    }
-    return true;
+    return std::nullopt;
 }
 
 void AudioController::ApplyVolume(AudioItemType type) {
-    float volume = VolumeOf(type);
-    for (SceneAudioItem* item : *ListOf(type))
-        item->UpdateVolume(volume);
+    auto channel = ChannelOf(type);
+    for (SceneAudioItem* item : channel->items)
+        item->UpdateVolume(channel->volume.Get());
 }
 
 void AudioController::UpdateSoundVolume() {
@@ -116,28 +96,30 @@ void AudioController::UpdateVoiceVolume() {
 
 void AudioController::UpdateSwitchVolume() {
     for (AudioItemType type : {AudioItemType::SOUND, AudioItemType::BGM, AudioItemType::VOICE}) {
-        bool mute = !SwitchOf(type);
-        for (SceneAudioItem* item : *ListOf(type))
-            item->SetMute(mute);
+        auto channel = ChannelOf(type);
+        for (SceneAudioItem* item : channel->items)
+            item->SetMute(!channel->on.Get());
     }
     _bgmAudioSource.SetMute(!_settingModel.BGMSwitch().Get());
 }
 
 void AudioController::AddSoundAudioSource(SceneAudioItem& item, AudioItemType type) {
-    auto* list = ListOf(type);
-    if (!list || std::find(list->begin(), list->end(), &item) != list->end())
+    auto channel = ChannelOf(type);
+    if (!channel ||
+        std::find(channel->items.begin(), channel->items.end(), &item) != channel->items.end())
         return;
-    list->push_back(&item);
-    item.UpdateVolume(VolumeOf(type));
-    item.SetMute(!SwitchOf(type));
+    channel->items.push_back(&item);
+    item.UpdateVolume(channel->volume.Get());
+    item.SetMute(!channel->on.Get());
 }
 
 void AudioController::DelSoundAudioSource(SceneAudioItem& item, AudioItemType type) {
-    auto* list = ListOf(type);
-    if (!list)
+    auto channel = ChannelOf(type);
+    if (!channel)
         return;
-    if (auto it = std::find(list->begin(), list->end(), &item); it != list->end())
-        list->erase(it);
+    if (auto it = std::find(channel->items.begin(), channel->items.end(), &item);
+        it != channel->items.end())
+        channel->items.erase(it);
 }
 
 void AudioController::PlayBgm(const std::string&) {}

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,9 +94,13 @@ class AudioController final : public IAudioSettingsListener {
     void ApplySwitches() override { UpdateSwitchVolume(); }
 
   private:
-    std::vector<SceneAudioItem*>* ListOf(AudioItemType type);
-    float VolumeOf(AudioItemType type) const;
-    bool SwitchOf(AudioItemType type) const;
+    // A channel's registered items and its two settings; none for a type outside the three.
+    struct ChannelOfType {
+        std::vector<SceneAudioItem*>& items;
+        engine::Observable<float>& volume;
+        engine::Observable<bool>& on;
+    };
+    std::optional<ChannelOfType> ChannelOf(AudioItemType type);
     void ApplyVolume(AudioItemType type);
 
     engine::Task<void> PlaySoundAsync(std::string soundPath, float volumeMagnification);
