@@ -9,9 +9,8 @@ ModuleView::ModuleView(Display& display, SproutApp& app)
             [this](engine::ui::Panel* panel) { display_.TakeScreenshot(panel->PanelName()); });
     }
     if (display_.Windowed()) {
-        pointer_ = std::make_unique<engine::ui::PointerInput>(root_);
         input_ = std::make_unique<engine::render::SdlInput>(
-            *pointer_, [this](engine::ui::Vec2 p) { return display_.WindowToCanvas(p); });
+            app_.Pointer(), [this](engine::ui::Vec2 p) { return display_.WindowToCanvas(p); });
     }
     display_.SetView(this);
 }

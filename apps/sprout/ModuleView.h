@@ -1,5 +1,5 @@
 // The runner's view of the loaded module: shows its UI root on the Display, routes window events
-// to its pointer input (engine/render/SdlInput over engine::ui::PointerInput), and takes a
+// to the app's pointer input (engine/render/SdlInput over engine::ui::PointerInput), and takes a
 // screenshot whenever one of its panels finishes opening (with a screenshot folder).
 // Made after the module starts and destroyed before it goes (a ModuleAttachment).
 // Main thread only.
@@ -30,8 +30,7 @@ class ModuleView final : public ModuleAttachment, public DisplayView {
     SproutApp& app_;
     engine::ui::Node& root_;
     engine::ui::ListenerId opened_ = 0;
-    std::unique_ptr<engine::ui::PointerInput> pointer_;
-    std::unique_ptr<engine::render::SdlInput> input_;  // after pointer_: goes first
+    std::unique_ptr<engine::render::SdlInput> input_;  // on the app's pointer input
 };
 
 }  // namespace sprout

@@ -104,15 +104,8 @@ Task<Panel*> PanelManager::Open(std::string name, PanelLayer layer,
         }
     } mark{*this, name};
 
-    std::shared_ptr<const nlohmann::ordered_json> prefab =
-        co_await templates_.LoadTemplate(TemplateAddress(name));
-    if (!prefab)
-        throw std::runtime_error("template of panel " + name + " is empty");
-    std::unique_ptr<Node> built = instantiator_.Build(*prefab, name);
+    std::unique_ptr<Node> built = co_await Build(TemplateAddress(name), name);
     built->Transform() = RectTransform::Stretch();
-    built->SetActive(false);
-    LocalizeTexts(*built);
-    co_await LoadSprites(*built);
 
     Node& node = LayerNode(layer).AddChild(std::move(built));
     Panel& panel = create(node);
@@ -168,6 +161,27 @@ void PanelManager::NotifyOpened(Panel& panel) {
     } catch (const std::exception& e) {
         log::Error("Panel {} opened listener failed: {}", panel.PanelName(), e.what());
     }
+}
+
+Task<std::unique_ptr<Node>> PanelManager::BuildTemplate(std::string address, std::string name) {
+    std::unique_ptr<Node> built = co_await Build(std::move(address), std::move(name));
+    built->SetActive(true);
+    co_return built;
+}
+
+Task<std::unique_ptr<Node>> PanelManager::Build(std::string address, std::string name) {
+    std::shared_ptr<const nlohmann::ordered_json> prefab =
+        co_await templates_.LoadTemplate(address);
+    if (!prefab)
+        throw std::runtime_error("template " + address + " is empty");
+    std::unique_ptr<Node> built = instantiator_.Build(*prefab, name);
+    // Inactive while its assets load: nothing of it shows or plays half-made.
+    built->SetActive(false);
+    LocalizeTexts(*built);
+    co_await LoadSprites(*built);
+    for (const BuildStep& step : buildSteps_)
+        co_await step(*built);
+    co_return built;
 }
 
 void PanelManager::LocalizeTexts(Node& subtree) {

@@ -111,6 +111,15 @@ class PanelManager {
     // Registered panels' names, in order of registration.
     std::vector<std::string> OpenPanelNames() const;
 
+    // Builds a template that is not a panel (a list item, an effect) the way panels are built:
+    // instantiated, texts localised, sprites and the build steps' assets loaded. The subtree is
+    // not in the tree yet; the caller adds it. Failures as for OpenPanel.
+    Task<std::unique_ptr<Node>> BuildTemplate(std::string address, std::string name);
+    // A step run on every template built, after its sprites (audio clips, for one): an engine
+    // layer above this one registers it. A step's failure is its own to log.
+    using BuildStep = std::function<Task<void>(Node&)>;
+    void AddBuildStep(BuildStep step) { buildSteps_.push_back(std::move(step)); }
+
     // Called with the panel after its OnShow whenever an open or re-open finishes with the panel
     // still registered (the runner's screenshots hang here).
     ListenerId AddOpenedListener(std::function<void(Panel*)> listener) {
@@ -144,6 +153,7 @@ class PanelManager {
 
     Task<Panel*> Open(std::string name, PanelLayer layer, std::unique_ptr<PanelData> record,
                       Factory create);
+    Task<std::unique_ptr<Node>> Build(std::string address, std::string name);
     Task<void> LoadSprites(Node& subtree);
     void LocalizeTexts(Node& subtree);
     void NotifyOpened(Panel& panel);
@@ -161,6 +171,7 @@ class PanelManager {
     TemplateSource& templates_;
     SpriteSource* sprites_;
     Localization* localization_ = nullptr;
+    std::vector<BuildStep> buildSteps_;
     PrefabInstantiator instantiator_;
     std::unique_ptr<Node> root_;
     std::vector<Entry> registry_;

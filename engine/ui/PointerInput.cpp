@@ -147,6 +147,7 @@ void PointerInput::Handle(const PointerEvent& event) {
 void PointerInput::Down(Vec2 position) {
     if (down_)
         Up(position_, true);  // a release we never saw
+    onPress_.Invoke(position);
     Node* hit = HitTest(position);
     NodeHandle click = HandleOf(ClickHandlerOf(hit));
     NodeHandle drag = HandleOf(DragHandlerOf(hit));

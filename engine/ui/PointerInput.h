@@ -95,6 +95,11 @@ class PointerInput {
         return focus_.AddFocusListener(std::move(listener));
     }
     void RemoveFocusListener(ListenerId id) { focus_.RemoveFocusListener(id); }
+    // Called with the canvas position whenever the pointer goes down, wherever it lands (the
+    // tap effect), before the press reaches any control.
+    ListenerId AddPressListener(Lifetime& owner, std::function<void(Vec2)> listener) {
+        return onPress_.Add(owner, std::move(listener));
+    }
 
   private:
     void Down(Vec2 position);
@@ -117,6 +122,7 @@ class PointerInput {
     Vec2 scrollFrom_;   // pointer where the scroll drag began
     Vec2 scrollStart_;  // the scroll rect's normalised position then
     InputFocus focus_;
+    ListenerList<Vec2> onPress_;
 };
 
 }  // namespace engine::ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ui/Image.h"
 #include "engine/ui/Node.h"
 
 namespace engine::ui {
@@ -39,8 +40,13 @@ void Slider::SetHandleRect(Node* handle) {
 void Slider::PlaceRects() {
     const float at = NormalizedValue();
     if (Node* fill = fill_.Get()) {
-        fill->Transform().anchorMin.x = 0;
-        fill->Transform().anchorMax.x = at;
+        // A picture is cut at the value rather than squashed (its rounded ends stay round).
+        if (auto* image = fill->GetComponent<Image>()) {
+            image->SetFillAmount(at);
+        } else {
+            fill->Transform().anchorMin.x = 0;
+            fill->Transform().anchorMax.x = at;
+        }
     }
     if (Node* handle = handle_.Get()) {
         handle->Transform().anchorMin.x = at;

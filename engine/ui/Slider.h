@@ -1,7 +1,8 @@
 // A value between a minimum and a maximum; every value set is clamped into the range (a range
 // given reversed is put in order). SetValue notifies the listeners when the value changes;
-// SetValueWithoutNotify does not. Its fill rect (anchors 0 … value along x) and handle rect
-// (anchored at the value) follow every value. Main thread only.
+// SetValueWithoutNotify does not. Its fill rect and handle rect follow every value: the fill's
+// Image is filled to the value (horizontally, as its fill settings say), or, without an Image,
+// its x anchors run from 0 to the value; the handle is anchored at the value. Main thread only.
 #pragma once
 
 #include <functional>

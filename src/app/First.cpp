@@ -21,7 +21,8 @@
 #include "src/architecture/commands/DataRestoreLumoCommand.h"
 #include "src/architecture/models/IUserModel.h"
 #include "src/config/ConfigManager.h"
-#include "src/ui/UIHomePanel.h"
+#include "src/ui/common/TouchFxController.h"
+#include "src/ui/home/UIHomePanel.h"
 
 namespace sprout {
 
@@ -120,8 +121,10 @@ engine::Task<void> First::Init(FlutterData run, std::uint64_t start) {
             GameConfig::GameLanguage = entry.language;
         }
     }
-    // Headless there is no camera-space switch; the touch-effect controller arrives with the
-    // panel shell. The language follows the localisation, which may be an earlier run's.
+    // There is no camera-space switch to make: the UI root is drawn in canvas space already.
+    if (TouchFxController::HasInstance())
+        TouchFxController::Instance().Init();
+    // The language follows the localisation, which may be an earlier run's.
     for (const auto& entry : kHostLanguages) {
         if (localization.CurrentLanguage() == entry.localizationCode)
             GameConfig::GameLanguage = entry.language;

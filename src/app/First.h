@@ -21,6 +21,7 @@
 #include "src/app/CalendarDate.h"
 #include "src/app/FirstData.h"
 #include "src/app/FlutterData.h"
+#include "src/architecture/messages/FirstTestBackApp.h"
 
 namespace sprout {
 
@@ -29,7 +30,7 @@ class First {
     using Data = FirstData;
 
     // In-process requests, published on the global broker.
-    struct FirstTestBackApp {};
+    using FirstTestBackApp = ::sprout::FirstTestBackApp;
     struct FirstTestStartGame {};
     struct FirstTestRemoveAll {};
 

@@ -5,13 +5,19 @@
 
 #include "engine/core/Log.h"
 #include "engine/media/audio/AudioSourceReader.h"
+#include "engine/media/audio/LoadAudioSourceClips.h"
 #include "engine/media/picture/PaintingSurfaceReader.h"
 #include "engine/media/video/MixerAudioOutput.h"
 #include "engine/media/video/VideoPlayer.h"
 #include "engine/store/SqliteStore.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "src/architecture/GameConfig.h"
 #include "src/architecture/OrrinArchitecture.h"
+#include "src/architecture/models/ISettingModel.h"
+#include "src/audio/SceneAudioItem.h"
+#include "src/ui/common/ShellComponentReaders.h"
+#include "src/ui/common/UiRoot.h"
 
 namespace sprout {
 
@@ -42,6 +48,8 @@ SproutApp::SproutApp(engine::FrameLoop& loop, engine::HostBridge& host, Options 
     GameConfig::ApiBaseUrl = options.apiBaseUrl;
     GameConfig::IsDebug = options.isDebug;
     panels_.SetLocalization(&localization_);
+    audioController_ = std::make_unique<AudioController>(
+        audio_->SharedMixer(), OrrinArchitecture::Get<ISettingModel>(), panels_.Root());
     RegisterMediaComponents(options.assetsRoot);
     LoadLocalization(options.assetsRoot / "Localization");
     BuildUiRoot(options.isDebug);
@@ -72,6 +80,12 @@ void SproutApp::RegisterMediaComponents(const std::filesystem::path& assetsRoot)
                           : nullptr;
         }));
     engine::media::RegisterPaintingSurfaceReader(instantiator);
+    RegisterSceneAudioItemReader(instantiator);
+    RegisterShellComponentReaders(instantiator);
+    // Templates' music and voices load with their pictures, before the panel shows.
+    panels_.AddBuildStep([this](engine::ui::Node& built) -> engine::Task<void> {
+        co_await engine::audio::LoadAudioSourceClips(built, assets_);
+    });
 }
 
 void SproutApp::LoadLocalization(const std::filesystem::path& folder) {
@@ -89,14 +103,41 @@ void SproutApp::LoadLocalization(const std::filesystem::path& folder) {
 }
 
 void SproutApp::BuildUiRoot(bool isDebug) {
-    // Objects of the UI root that several screens address by name.
+    // Objects of the UI root that several screens address by name. Drawing order: the mask
+    // behind the panels, the back-to-host button over the ordinary panels and under the
+    // loading panel, the debug buttons over everything.
     auto& root = panels_.Root();
-    root.AddChild("BackAppButton").AddComponent<engine::ui::Button>();
-    root.AddChild("LoadingMask");
+    auto& mask = root.AddChild(UiRoot::kLoadingMask);
+    mask.Transform() = engine::ui::RectTransform::Stretch();
+    auto& maskImage = mask.AddComponent<engine::ui::Image>();
+    maskImage.color = {0.62f, 0.84f, 0.93f, 1};  // the sky of the home picture
+    maskImage.raycastTarget = false;
+    mask.SetSiblingIndex(0);
+
+    auto& back = root.AddChild(UiRoot::kBackAppButton);
+    back.Transform() = {{0, 1}, {0, 1}, {0, 1}, {40, -40}, {140, 140}, {1, 1, 1}};
+    back.AddComponent<engine::ui::Image>().SetSpriteAddress(
+        "Assets/ProjectAssets/UI/Art/Common/btn_back.png");
+    back.AddComponent<engine::ui::Button>();
+    back.SetSiblingIndex(panels_.LayerNode(engine::ui::PanelLayer::Common).SiblingIndex() + 1);
     for (const char* name : {"TestStartBtn", "TestRemoveAllBtn"}) {
         auto& button = root.AddChild(name);
         button.AddComponent<engine::ui::Button>();
         button.SetActive(isDebug);
+    }
+    LoadUiRootArt().Forget(lifetime_);
+}
+
+engine::Task<void> SproutApp::LoadUiRootArt() {
+    auto* back = UiRoot::BackAppButton();
+    auto* image = back ? back->Owner().GetComponent<engine::ui::Image>() : nullptr;
+    if (!image)
+        co_return;
+    try {
+        image->SetSprite(co_await sprites_.LoadSprite(image->SpriteAddress()), "btn_back");
+    } catch (const std::exception& e) {
+        // The button still works where it is; it is only not drawn.
+        engine::log::Error("Back-to-host button picture not loaded: {}", e.what());
     }
 }
 

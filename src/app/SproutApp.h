@@ -21,10 +21,15 @@
 #include "engine/ui/CatalogueTemplateSource.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/PanelManager.h"
+#include "engine/ui/PointerInput.h"
 #include "src/app/First.h"
 #include "src/app/GameManager.h"
 #include "src/app/SproutSettings.h"
 #include "src/architecture/Platform.h"
+#include "src/audio/AudioController.h"
+#include "src/ui/common/CoroutineController.h"
+#include "src/ui/common/TouchFxController.h"
+#include "src/ui/common/UIPanelController.h"
 
 namespace sprout {
 
@@ -57,11 +62,14 @@ class SproutApp {
     engine::ui::PanelManager& Panels() { return panels_; }
     engine::ui::Localization& Localization() { return localization_; }
     engine::audio::AudioOutput& Audio() { return *audio_; }
+    // Where a front end delivers the pointer and the keyboard (the runner's window, the tests).
+    engine::ui::PointerInput& Pointer() { return pointer_; }
 
   private:
     static engine::KeyValueStore& InstallStore(std::unique_ptr<engine::KeyValueStore> store);
     void LoadLocalization(const std::filesystem::path& folder);
     void BuildUiRoot(bool isDebug);
+    engine::Task<void> LoadUiRootArt();
     void RegisterMediaComponents(const std::filesystem::path& assetsRoot);
 
     // First: sources and streams of every panel play on its mixer until they go.
@@ -71,8 +79,15 @@ class SproutApp {
     engine::ui::CatalogueSpriteSource sprites_;
     engine::ui::Localization localization_;  // before the panels: their texts follow it
     engine::ui::PanelManager panels_;
+    engine::ui::PointerInput pointer_{panels_.Root()};
     engine::WebClient web_;
     ScopedPlatform platform_;
+    // The scene's controllers, after the platform and the models they use.
+    UIPanelController panelController_{panels_};
+    CoroutineController coroutines_;
+    TouchFxController touchFx_{panels_, pointer_};
+    std::unique_ptr<AudioController> audioController_;
+    engine::Lifetime lifetime_;
     std::unique_ptr<First> first_;
     std::unique_ptr<GameManager> gameManager_;
 };

@@ -9,6 +9,19 @@
 
 namespace engine::audio {
 
+namespace {
+
+// Active within the subtree: a template is built inactive and shown once it is whole.
+bool ActiveUnder(const ui::Node& node, const ui::Node& root) {
+    for (const ui::Node* at = &node; at && at != &root; at = at->Parent()) {
+        if (!at->ActiveSelf())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Task<int> LoadAudioSourceClips(ui::Node& root, AssetCatalogue& catalogue) {
     struct Pending {
         ui::NodeHandle node;
@@ -46,7 +59,7 @@ Task<int> LoadAudioSourceClips(ui::Node& root, AssetCatalogue& catalogue) {
         if (!source->SetClip(it->second))
             continue;
         ++set;
-        if (source->playOnAwake && source->IsActiveAndEnabled())
+        if (source->playOnAwake && source->Enabled() && ActiveUnder(source->Owner(), root))
             toPlay.push_back(source);
     }
     for (AudioSource* source : toPlay)

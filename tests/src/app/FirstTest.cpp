@@ -15,7 +15,7 @@
 #include "src/architecture/models/ILevel_1_1_Model.h"
 #include "src/architecture/models/IUserModel.h"
 #include "src/config/ConfigManager.h"
-#include "src/ui/UIHomePanel.h"
+#include "src/ui/home/UIHomePanel.h"
 
 namespace sprout {
 namespace {
@@ -361,15 +361,17 @@ TEST(FirstRestart, TheSavedUserRecordSurvivesARestart) {
         SproutApp::Options options;
         options.assetsRoot = SPROUT_ASSETS_DIR;
         options.store = engine::SqliteStore::Open(file);
-        SproutApp app(loop.loop, host, std::move(options));
-        app.GetFirst().SetToday([] { return CalendarDate{2026, 6, 1}; });
-        app.Start();
+        auto app = std::make_unique<SproutApp>(loop.loop, host, std::move(options));
+        app->GetFirst().SetToday([] { return CalendarDate{2026, 6, 1}; });
+        app->Start();
         // The second start sends no usable birthday: the age can only come from the saved record.
         host.Deliver("ReceiveFlutterData",
                      StartData({{"birthday", start == 0 ? "2021-5-5" : "unknown"}}));
-        ASSERT_TRUE(loop.StepUntil([&] { return app.Panels().IsOpen<UIHomePanel>(); }, 2000));
+        ASSERT_TRUE(loop.StepUntil([&] { return app->Panels().IsOpen<UIHomePanel>(); }, 2000));
         EXPECT_EQ(OrrinArchitecture::Get<IUserModel>().UserModelStorageData().Age, 5) << start;
-        OrrinArchitecture::Reset();  // closes the file, as the end of the process would
+        // The app goes before its models; then the store closes its file, as at the process end.
+        app.reset();
+        OrrinArchitecture::Reset();
     }
     std::filesystem::remove_all(file.parent_path());
 }

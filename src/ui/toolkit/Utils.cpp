@@ -1,4 +1,4 @@
-#include "src/app/Utils.h"
+#include "src/ui/toolkit/Utils.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -7,11 +7,14 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Node.h"
 #include "engine/ui/NodeHandle.h"
-#include "src/app/JTToFTTable.h"
+#include "engine/ui/PanelManager.h"
 #include "src/config/ConfigError.h"
 #include "src/config/DialogueConfig.h"
 #include "src/config/DialogueGroupConfig.h"
 #include "src/config/LevelInfoConfig.h"
+#include "src/ui/common/UIPanelController.h"
+#include "src/ui/main/UIMainPanel.h"
+#include "src/ui/toolkit/JTToFTTable.h"
 
 namespace sprout {
 namespace {
@@ -157,6 +160,11 @@ std::vector<std::string> Utils::PreloadLevelBgImgPaths(int levelId) {
         paths.Add(PicturePath(kDialogueBgFolder, "", name));
     paths.Add(PicturePath(kDialogueBgFolder, "", level.LevelEndBgImg));
     return paths.Take();
+}
+
+engine::Task<void> Utils::ShowMainPanel() {
+    co_await UIPanelController::Instance().ShowLoading();
+    co_await Platform::Current().Panels().OpenPanel<UIMainPanel>(engine::ui::PanelLayer::Common);
 }
 
 engine::Task<void> Utils::SetVertical(engine::ui::Image& image, std::string name) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/app/Utils.h"
+#include "src/ui/toolkit/Utils.h"
 
 namespace sprout {
 namespace {

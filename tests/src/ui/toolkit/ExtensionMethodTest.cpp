@@ -1,5 +1,5 @@
 // Binding and unbinding click callbacks: the order of calls is recorded and compared.
-#include "src/app/ExtensionMethod.h"
+#include "src/ui/toolkit/ExtensionMethod.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "src/app/Utils.h"
 #include "src/config/ConfigError.h"
 #include "src/config/ConfigManager.h"
-#include "tests/src/app/AppTestFixture.h"
+#include "src/ui/toolkit/Utils.h"
+#include "tests/src/ui/toolkit/AppTestFixture.h"
 
 namespace sprout {
 namespace {

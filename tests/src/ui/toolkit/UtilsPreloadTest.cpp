@@ -13,8 +13,8 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Node.h"
-#include "src/app/Utils.h"
-#include "tests/src/app/AppTestFixture.h"
+#include "src/ui/toolkit/Utils.h"
+#include "tests/src/ui/toolkit/AppTestFixture.h"
 
 namespace sprout {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/app/JTToFTTable.h"
+#include "src/ui/toolkit/JTToFTTable.h"
 
 #include <algorithm>
 

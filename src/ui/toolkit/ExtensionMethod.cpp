@@ -1,4 +1,4 @@
-#include "src/app/ExtensionMethod.h"
+#include "src/ui/toolkit/ExtensionMethod.h"
 
 #include <stdexcept>
 #include <utility>

@@ -1,6 +1,6 @@
 // The generated simplified-to-traditional table: its shape, and every pair against OpenCC's own
 // converter as the independent reference.
-#include "src/app/JTToFTTable.h"
+#include "src/ui/toolkit/JTToFTTable.h"
 
 #include <gtest/gtest.h>
 #include <opencc.h>

@@ -72,6 +72,10 @@ class Utils {
     // address). When the image's node is destroyed while the sprite loads, nothing is shown.
     static engine::Task<void> SetVertical(engine::ui::Image& image, std::string name);
 
+    // Shows the loading panel, then opens the level map (UIMainPanel) on Common and completes
+    // when it is open. A failure to open surfaces to the awaiter.
+    static engine::Task<void> ShowMainPanel();
+
     // Composite formatting: each "{n}" is replaced by seatStringContent[n]; "{{" and "}}" are
     // literal braces. Only a bare index is a placeholder: an index without a string, a brace left
     // open or unmatched, or anything else between braces throws std::invalid_argument naming the

@@ -1,0 +1,39 @@
+#include "src/ui/common/ShellComponentReaders.h"
+
+#include <string>
+
+#include "engine/ui/Node.h"
+#include "src/ui/common/CircularMovement.h"
+#include "src/ui/common/ClickFx.h"
+#include "src/ui/common/FollowTarget.h"
+#include "src/ui/common/ProgressParticle.h"
+#include "src/ui/common/ProgressTimeZoom.h"
+#include "src/ui/main/UIMainPanelLevelButton.h"
+
+namespace sprout {
+
+using engine::ui::Node;
+using Json = nlohmann::ordered_json;
+
+void RegisterShellComponentReaders(engine::ui::PrefabInstantiator& instantiator) {
+    instantiator.RegisterComponent("ProgressParticle", [](Node& node, Node&, const Json&) {
+        node.AddComponent<ProgressParticle>();
+    });
+    instantiator.RegisterComponent("ProgressTimeZoom", [](Node& node, Node&, const Json&) {
+        node.AddComponent<ProgressTimeZoom>();
+    });
+    instantiator.RegisterComponent("CircularMovement", [](Node& node, Node&, const Json&) {
+        node.AddComponent<CircularMovement>();
+    });
+    instantiator.RegisterComponent("FollowTarget", [](Node& node, Node& root, const Json& fields) {
+        node.AddComponent<FollowTarget>().SetTargetPath(root, fields.value("target", ""));
+    });
+    instantiator.RegisterComponent("UIMainPanelLevelButton", [](Node& node, Node&, const Json&) {
+        node.AddComponent<UIMainPanelLevelButton>();
+    });
+    instantiator.RegisterComponent("ClickFx", [](Node& node, Node&, const Json& fields) {
+        node.AddComponent<ClickFx>(fields.value("burst", 12), fields.value("seconds", 0.8));
+    });
+}
+
+}  // namespace sprout

@@ -1,0 +1,36 @@
+#include "src/ui/main/LevelPanels.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "src/ui/main/UILevelPlaceholderPanel.h"
+
+namespace sprout {
+
+namespace {
+
+constexpr std::array<int, 6> kLevelIds = {1001, 2001, 3001, 4001, 5001, 6001};
+
+}  // namespace
+
+bool LevelPanels::Exists(int levelId) {
+    return std::ranges::find(kLevelIds, levelId) != kLevelIds.end();
+}
+
+bool LevelPanels::Open(engine::ui::PanelManager& panels, engine::Lifetime& host, int levelId,
+                       std::function<void(bool)> opened) {
+    if (!Exists(levelId))
+        return false;
+    auto record = std::make_unique<UILevelPlaceholderPanelData>();
+    record->LevelId = levelId;
+    panels.OpenPanelRoutine<UILevelPlaceholderPanel>(
+        host, engine::ui::PanelLayer::Common, std::move(record),
+        [opened = std::move(opened)](UILevelPlaceholderPanel* panel) {
+            if (opened)
+                opened(panel != nullptr);
+        });
+    return true;
+}
+
+}  // namespace sprout

@@ -1,0 +1,142 @@
+// The whole module on the build's real assets tree, headless: a manual-clock loop, an in-memory
+// host and store, the null audio device (every clip started is recorded by address), the UI
+// driver on the UI root, and a software renderer for screenshots of what a child sees.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/TestLoop.h"
+#include "engine/host/InMemoryHostBridge.h"
+#include "engine/render/SoftwareTarget.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/store/MemoryStore.h"
+#include "engine/ui/UiDriver.h"
+#include "src/app/SproutApp.h"
+#include "src/architecture/GameConfig.h"
+#include "src/architecture/OrrinArchitecture.h"
+#include "src/architecture/models/IGameLevelModel.h"
+#include "src/architecture/models/IUserModel.h"
+#include "src/config/ConfigManager.h"
+
+namespace sprout::test {
+
+// A host language code and what it selects.
+struct Language {
+    const char* host;   // "hans", "hant", "en"
+    const char* voice;  // the voices' folder: "sc", "tw", "en"
+    const char* localization;
+};
+inline const Language kLanguages[] = {
+    {"hans", "sc", "zh"}, {"hant", "tw", "zh-HK"}, {"en", "en", "en"}};
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GameConfig::ResetForTests();
+        ConfigManager::ResetForTests();
+        MakeApp(std::make_unique<engine::MemoryStore>());
+    }
+    void TearDown() override {
+        // A failed road is read from its log: the last lines go with the failure.
+        if (HasFailure()) {
+            const auto lines = log.Lines();
+            for (std::size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+                std::cerr << "  log: " << lines[i].text << "\n";
+            for (const auto& clip : played)
+                std::cerr << "  played: " << clip << "\n";
+        }
+        app.reset();
+        OrrinArchitecture::Reset();
+    }
+
+    void MakeApp(std::unique_ptr<engine::KeyValueStore> store, std::filesystem::path assets = {}) {
+        app.reset();
+        SproutApp::Options options;
+        options.assetsRoot = assets.empty() ? std::filesystem::path(SPROUT_ASSETS_DIR) : assets;
+        options.store = std::move(store);
+        app = std::make_unique<SproutApp>(loop.loop, host, std::move(options));
+        app->Audio().GetMixer().AddPlayListener(
+            played_, [this](const std::string& address, engine::audio::Channel) {
+                played.push_back(address);
+            });
+        driver = std::make_unique<engine::ui::UiDriver>(app->Panels().Root());
+        app->Start();
+    }
+
+    static std::string StartData(const std::string& lang, const std::string& nowcode = "",
+                                 const std::string& id = "run-1") {
+        nlohmann::ordered_json data = {{"id", id},
+                                       {"code", ""},
+                                       {"nowcode", nowcode},
+                                       {"sex", 1},
+                                       {"birthday", "2019-5-5"},
+                                       {"userid", "u1"},
+                                       {"firstname", "小"},
+                                       {"lastname", "明"},
+                                       {"lang", lang}};
+        return nlohmann::ordered_json{{"code", "startdata"}, {"data", data}}.dump();
+    }
+
+    // Starts a test run and waits for the home panel.
+    void StartRun(const std::string& lang, const std::string& nowcode = "") {
+        host.Deliver("ReceiveFlutterData", StartData(lang, nowcode));
+        ASSERT_TRUE(Until([&] { return Shown("UIHomePanel"); })) << "home";
+    }
+
+    template <class Pred>
+    bool Until(Pred done, int frames = 1200) {
+        return loop.StepUntil(done, frames);
+    }
+    // Registered, active and the loading panel not over it.
+    bool Shown(const std::string& panel) const {
+        auto* p = app->Panels().Get(panel);
+        auto* loading = app->Panels().Get("LoadingPanel");
+        return p && p->IsShown() && !(loading && loading->IsShown());
+    }
+    bool Played(const std::string& address) const {
+        return std::find(played.begin(), played.end(), address) != played.end();
+    }
+    bool Logged(const std::string& part) const {
+        for (const auto& line : log.Lines())
+            if (line.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    void Click(const std::string& path) { driver->Click(path); }
+
+    UserModelStorageData& User() {
+        return OrrinArchitecture::Get<IUserModel>().UserModelStorageData();
+    }
+    GameLevelStorageData& Progress() {
+        return OrrinArchitecture::Get<IGameLevelModel>().GameLevelStorageData();
+    }
+
+    // Draws the UI root as a 1920 × 1080 picture.
+    engine::Texture Screenshot() {
+        if (!target) {
+            target = engine::render::SoftwareTarget::Create(1920, 1080);
+            renderer = std::make_unique<engine::render::UiRenderer>(target->Renderer());
+        }
+        renderer->Draw(app->Panels().Root());
+        return target->ReadPixels();
+    }
+
+    engine::log::ScopedLogCapture log;
+    engine::TestLoop loop;
+    engine::InMemoryHostBridge host;
+    std::unique_ptr<SproutApp> app;
+    std::unique_ptr<engine::ui::UiDriver> driver;
+    std::vector<std::string> played;
+    engine::Lifetime played_;
+    std::unique_ptr<engine::render::SoftwareTarget> target;
+    std::unique_ptr<engine::render::UiRenderer> renderer;
+};
+
+}  // namespace sprout::test
