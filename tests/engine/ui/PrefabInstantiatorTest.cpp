@@ -238,7 +238,10 @@ TEST(UiPrefab, ToggleGraphicAndSliderRectsFollowTheValueInClones) {
         { "name": "Volume",
           "components": [ { "type": "Slider", "min": 0, "max": 2, "value": 0.5,
                             "fillRect": "Fill", "handleRect": "Knob" } ],
-          "children": [ { "name": "Fill" }, { "name": "Knob" } ] } ]
+          "children": [ { "name": "Fill" }, { "name": "Knob" } ] },
+        { "name": "Bar",
+          "components": [ { "type": "Slider", "value": 0.25, "fillRect": "Picture" } ],
+          "children": [ { "name": "Picture", "components": [ { "type": "Image" } ] } ] } ]
     })");
     std::unique_ptr<Node> built = PrefabInstantiator().Build(prefab, "P");
     std::unique_ptr<Node> copy = built->Clone();
@@ -261,6 +264,13 @@ TEST(UiPrefab, ToggleGraphicAndSliderRectsFollowTheValueInClones) {
         EXPECT_EQ(fill.anchorMax.x, 0.75f);
         EXPECT_EQ(knob.anchorMin.x, 0.75f);
         EXPECT_EQ(knob.anchorMax.x, 0.75f);
+
+        // A picture is cut, not squashed: its anchors stay.
+        Node& picture = *node->Find("Bar/Picture");
+        EXPECT_EQ(picture.GetComponent<Image>()->FillAmount(), 0.25f);
+        node->Find("Bar")->GetComponent<Slider>()->SetValue(0.5f);
+        EXPECT_EQ(picture.GetComponent<Image>()->FillAmount(), 0.5f);
+        EXPECT_EQ(picture.Transform().anchorMax.x, 0.5f) << "the default anchors";
     }
     // The clone's controls moved only the clone's nodes.
     EXPECT_FALSE(built->Find("Switch/On")->ActiveSelf());
