@@ -77,6 +77,8 @@ void UIMainPanel::OnInit(engine::ui::PanelData*) {
     SetAgeInputField = &BindChild<engine::ui::InputField>("AgeBox/SetAgeInputField");
     _userModel = &OrrinArchitecture::Get<IUserModel>();
     _gameLevelModel = &OrrinArchitecture::Get<IGameLevelModel>();
+    engine::log::Info("Level map opened (story state {})",
+                      static_cast<int>(_gameLevelModel->GameLevelStorageData().BackMainState));
     Init().Forget(Owner().Life());
 }
 

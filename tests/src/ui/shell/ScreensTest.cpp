@@ -1,0 +1,130 @@
+// Every screen of the shell in zh, zh-HK and en, as a child sees it: each caption is drawn with
+// the font's own glyphs (no missing-glyph boxes), inside the canvas, and nothing of the screen is
+// drawn outside it. The pictures are written to SPROUT_SCREENS_DIR/<language>/ for the contact
+// sheet and for people to look at.
+#include <filesystem>
+#include <set>
+
+#include "engine/render/PngFile.h"
+#include "engine/ui/ParticleEmitter.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Utf8.h"
+#include "src/ui/main/UIMainPanel.h"
+#include "tests/src/ui/shell/ShellFixture.h"
+
+namespace sprout::test {
+namespace {
+
+class ScreensTest : public ShellTest, public ::testing::WithParamInterface<Language> {
+  protected:
+    // Draws the screen, saves it and checks what the captions and pictures left on it.
+    void Check(const std::string& name) {
+        SCOPED_TRACE(name);
+        const engine::Texture shot = Screenshot();
+        const auto folder = std::filesystem::path(SPROUT_SCREENS_DIR) / GetParam().voice;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(engine::render::SavePng(
+            shot, folder / (std::to_string(++shots_) + "-" + name + ".png")));
+
+        std::map<const engine::ui::Node*, int> glyphs;
+        for (const auto& c : renderer->LastFrame().Commands()) {
+            if (c.node && c.node->GetComponent<engine::ui::ParticleEmitter>())
+                continue;  // sparks may fly past the edge
+            const bool inside = c.dest.x >= -1 && c.dest.y >= -1 && c.dest.x + c.dest.w <= 1921 &&
+                                c.dest.y + c.dest.h <= 1081;
+            EXPECT_TRUE(inside) << (c.node ? c.node->Path() : "?") << " at " << c.dest.x << ","
+                                << c.dest.y << " " << c.dest.w << "x" << c.dest.h;
+            if (c.glyphIndex >= 0 && c.color.a > 0 && c.dest.w > 0 && c.dest.h > 0)
+                ++glyphs[c.node];
+        }
+        int captions = 0;
+        app->Panels().Root().Walk(
+            [&](engine::ui::Node& node) {
+                auto* text = node.GetComponent<engine::ui::Text>();
+                if (!text || !text->Enabled() || text->color.a == 0)
+                    return;
+                const std::string_view shown = text->VisibleText();
+                int visible = 0;
+                for (size_t at = 0; at < shown.size(); at = engine::ui::utf8::Next(shown, at))
+                    visible += shown[at] != ' ';
+                if (visible == 0)
+                    return;
+                ++captions;
+                EXPECT_EQ(glyphs[&node], visible) << node.Path() << " \"" << text->Value() << "\"";
+            },
+            true);
+        EXPECT_GT(captions, 0) << "a screen without a caption";
+        for (const auto& line : log.Lines())
+            EXPECT_EQ(line.text.find("has no glyph"), std::string::npos) << line.text;
+    }
+
+    int shots_ = 0;
+};
+
+TEST_P(ScreensTest, EveryScreenOfTheShell) {
+    const Language lang = GetParam();
+    StartRun(lang.host);
+    loop.Steps(5);
+    Check("home");
+
+    Click("Common/UIHomePanel/StartButton");
+    ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
+    Check("language");
+
+    Click("Common/UILevelLanguageSettingPanel/StartButton");
+    ASSERT_TRUE(Until([&] {
+        auto* loading = app->Panels().Get("LoadingPanel");
+        return loading && loading->IsShown();
+    }));
+    loop.Steps(20);
+    Check("loading");
+    ASSERT_TRUE(Until([&] { return Shown("UIRoleSelectionPanel"); }));
+    loop.Steps(5);
+    Check("role-selection");
+    Click("Common/UIRoleSelectionPanel/FemaleButton");
+    Click("Common/UIRoleSelectionPanel/Images/Card0");
+    Check("role-selection-girl");
+
+    Click("Common/UIRoleSelectionPanel/StartButton");
+    ASSERT_TRUE(Until([&] {
+        auto* map = app->Panels().GetPanel<UIMainPanel>();
+        return Shown("UIMainPanel") && map->LevelButtons().size() == 6;
+    }));
+    loop.Steps(5);
+    Check("map");
+
+    Click("Common/UIMainPanel/SettingButton");
+    ASSERT_TRUE(Until([&] { return Shown("UISettingPanel"); }));
+    Check("settings");
+    Click("Common/UISettingPanel/Board/BackButton");
+
+    // A map with progress: two levels passed, the gems lit.
+    Progress().PassLevels = {1001, 4001};
+    Click("Common/UIMainPanel/BackAppButton");
+    ASSERT_TRUE(Until([&] { return app->Panels().OpenPanelNames().empty(); }));
+    loop.Steps(90);
+    host.Deliver("ReceiveFlutterData", StartData(lang.host, "", "run-2"));
+    ASSERT_TRUE(Until([&] { return Shown("UIHomePanel"); }));
+    Progress().PassLevels = {1001, 2001};
+    User().SkinId = 1;
+    Click("Common/UIHomePanel/StartButton");
+    ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
+    Click("Common/UILevelLanguageSettingPanel/StartButton");
+    ASSERT_TRUE(Until([&] {
+        auto* map = app->Panels().GetPanel<UIMainPanel>();
+        return map && Shown("UIMainPanel") && map->LevelButtons().size() == 6;
+    }));
+    loop.Steps(5);
+    Check("map-progress");
+
+    app->Panels().GetPanel<UIMainPanel>()->JoinLevel(4001);
+    ASSERT_TRUE(Until([&] { return Shown("UILevelPlaceholderPanel"); }));
+    loop.Steps(5);
+    Check("level-placeholder");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreensTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.voice); });
+
+}  // namespace
+}  // namespace sprout::test
