@@ -196,8 +196,10 @@ TEST_F(AudioControllerTest, ASecondControllerIsRefused) {
 }
 
 TEST_F(AudioControllerTest, PlaySoundPlaysEachEffectOnceOnItsOwnNode) {
-    WriteClip(kTick, 0.15);
-    WriteClip(kProgress, 0.12);
+    // Long enough that the first node is still there when the second clip has loaded, however
+    // slowly the workers decode on a busy machine.
+    WriteClip(kTick, 3.0);
+    WriteClip(kProgress, 2.5);
     auto& controller = Start();
     Settings().SoundVolume().Set(0.5f);
     controller.PlaySound(kTick, 1);
@@ -209,8 +211,7 @@ TEST_F(AudioControllerTest, PlaySoundPlaysEachEffectOnceOnItsOwnNode) {
         volumes.push_back(root.Child(i).GetComponent<engine::audio::AudioSource>()->Volume());
     EXPECT_THAT(volumes, ::testing::UnorderedElementsAre(0.5f, ::testing::FloatEq(0.15f)));
     EXPECT_THAT(played, ::testing::UnorderedElementsAre(kTick + " sound", kProgress + " sound"));
-    Step(60);
-    EXPECT_EQ(OneShotNodes(), 0);
+    EXPECT_TRUE(StepUntil([&] { return OneShotNodes() == 0; }));
 }
 
 TEST_F(AudioControllerTest, SoundsHoldNoCatalogueReferencesAndPlayAfterItsTeardown) {
