@@ -92,16 +92,19 @@ engine::Task<void> UIMainPanel::Init() {
     }
     if (JudgingOutcome())
         startGroup_ = -1;
+    bool buttons = true;
     try {
         co_await GetLevelPrefab();
     } catch (const std::exception& e) {
-        // The buttons are made from the template: without it the map cannot go on.
-        engine::log::Error("Level map: level button template not loaded: {}", e.what());
-        co_return;
+        // Without the button template the map still opens, with its other buttons (back to the
+        // host, settings), rather than leaving the child behind the loading bar.
+        engine::log::Error("Level map: no level buttons: {}", e.what());
+        buttons = false;
     }
     co_await Preload();
     StartStory();
-    co_await CreateButtons();
+    if (buttons)
+        co_await CreateButtons();
     BindButtons();
     SetPassGem();
 }
