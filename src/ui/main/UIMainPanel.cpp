@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MessageBroker.h"
 #include "engine/media/audio/AudioSource.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/PanelManager.h"
 #include "src/architecture/GameConfig.h"
 #include "src/architecture/LevelCodeTable.h"
@@ -243,11 +244,25 @@ engine::Task<void> UIMainPanel::CreateButtons() {
         try {
             button->Init(
                 rows[i], [this](int id) { JoinLevel(id); }, _levelInfoBg);
+            ShowLevelGem(*button);
             buttons_.push_back(button);
         } catch (const std::exception& e) {
             engine::log::Error("Level button {}: {}", rows[i].Id, e.what());
             node.Destroy();
         }
+    }
+}
+
+void UIMainPanel::ShowLevelGem(UIMainPanelLevelButton& button) {
+    // The badge wears the same gem as the level's place in the tray.
+    for (const auto& [levelId, index] : _passGemIdx) {
+        if (levelId != button.LevelId() ||
+            static_cast<std::size_t>(index) >= Gemstones->ChildCount())
+            continue;
+        auto* gem = Gemstones->Child(index).GetComponent<engine::ui::Image>();
+        auto* badge = button.gemImg->GetComponent<engine::ui::Image>();
+        if (gem && badge && gem->Sprite())
+            badge->SetSprite(gem->Sprite(), gem->SpriteName());
     }
 }
 

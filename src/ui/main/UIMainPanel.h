@@ -69,6 +69,7 @@ class UIMainPanel final : public engine::ui::RecordPanel<UIMainPanelData> {
     engine::Task<void> Preload();
     engine::Task<void> CreateButtons();
     void BindButtons();
+    void ShowLevelGem(UIMainPanelLevelButton& button);
     void StartStory();
     void SetBgmActive(bool active);
     void SetBackMainStateNone();

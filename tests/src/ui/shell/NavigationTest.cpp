@@ -197,6 +197,9 @@ TEST_P(MapStoryTest, TheMapPlaysTheStoryItsStateAsksFor) {
     for (auto* button : Map().LevelButtons()) {
         const bool passed = std::ranges::find(c.passed, button->LevelId()) != c.passed.end();
         EXPECT_EQ(button->gemImg->ActiveSelf(), passed) << button->LevelId();
+        EXPECT_EQ(button->gemImg->GetComponent<engine::ui::Image>()->SpriteName(),
+                  "gem_" + std::to_string(button->LevelId() / 1000 - 1))
+            << "the badge wears the level's own gem";
         EXPECT_EQ(button->bgImage->SpriteName().ends_with("彩色"), passed) << button->LevelId();
         if (passed)
             EXPECT_FALSE(button->Clickable()) << "a passed level is not played again";
