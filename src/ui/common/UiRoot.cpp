@@ -20,6 +20,15 @@ engine::ui::Button* UiRoot::BackAppButton() {
     return node ? node->GetComponent<engine::ui::Button>() : nullptr;
 }
 
+bool UiRoot::ShowBackAppButton(bool shown) {
+    engine::ui::Button* button = BackAppButton();
+    if (!button)
+        return false;
+    const bool was = button->Owner().ActiveSelf();
+    button->Owner().SetActive(shown);
+    return was;
+}
+
 engine::ui::Node* UiRoot::LoadingMask() {
     return RootChild(kLoadingMask);
 }

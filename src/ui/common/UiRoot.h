@@ -19,6 +19,9 @@ class UiRoot {
 
     static engine::ui::Button* BackAppButton();
     static engine::ui::Node* LoadingMask();
+    // Shows or hides the back-to-host button; answers whether it was shown. A pop-up that has
+    // its own way back hides it and puts it back as it was.
+    static bool ShowBackAppButton(bool shown);
 };
 
 }  // namespace sprout

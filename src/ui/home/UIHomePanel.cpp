@@ -8,6 +8,7 @@
 #include "src/ui/common/UIPanelController.h"
 #include "src/ui/common/UiRoot.h"
 #include "src/ui/common/Voice.h"
+#include "src/ui/home/UIClearDataConfirmPanel.h"
 #include "src/ui/home/UIRoleSelectionPanel.h"
 #include "src/ui/setting/UILevelLanguageSettingPanel.h"
 #include "src/ui/toolkit/ExtensionMethod.h"
@@ -22,9 +23,15 @@ void UIHomePanel::OnInit(engine::ui::PanelData*) {
     // Start-up may have left the loading panel shown.
     UIPanelController::Instance().HideLoading();
     ExtensionMethod::BindButton(*StartButton, [this] { StartAction().Forget(Owner().Life()); });
-    ExtensionMethod::BindButton(*ClearButton, [] {
-        OrrinArchitecture::Interface().SendCommand<ClearDataCommand>();
-        engine::log::Info("Saved data cleared from the home panel");
+    // A grown-up confirms first: one stray tap must not lose every level played.
+    ExtensionMethod::BindButton(*ClearButton, [this] {
+        auto record = std::make_unique<UIClearDataConfirmPanelData>();
+        record->ConfirmCallBack = [] {
+            OrrinArchitecture::Interface().SendCommand<ClearDataCommand>();
+            engine::log::Info("Saved data cleared from the home panel");
+        };
+        Manager()->OpenPanelRoutine<UIClearDataConfirmPanel>(
+            Owner().Life(), engine::ui::PanelLayer::PopUI, std::move(record));
     });
     if (engine::ui::Button* back = UiRoot::BackAppButton()) {
         backApp_ = back->AddClickListener(

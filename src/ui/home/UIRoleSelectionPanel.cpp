@@ -84,6 +84,7 @@ engine::Task<void> UIRoleSelectionPanel::Init() {
 
     UpdateImages();
     UpdateImageSelect(1);
+    ShowSex();
     ExtensionMethod::BindButton(*StartButton, [this] { Confirm().Forget(Owner().Life()); });
     ExtensionMethod::BindButton(*MaleButton, [this] { ChooseSex(PlayerSexType::Male); });
     ExtensionMethod::BindButton(*FemaleButton, [this] { ChooseSex(PlayerSexType::Female); });
@@ -138,6 +139,20 @@ void UIRoleSelectionPanel::ChooseSex(PlayerSexType sex) {
     _nowSex = sex;
     UpdateImages();
     UpdateImageSelect(1);
+    ShowSex();
+}
+
+void UIRoleSelectionPanel::ShowSex() {
+    // The chosen sex's button stands out; the other one steps back.
+    const std::pair<engine::ui::Button*, PlayerSexType> buttons[] = {
+        {MaleButton, PlayerSexType::Male}, {FemaleButton, PlayerSexType::Female}};
+    for (const auto& [button, sex] : buttons) {
+        const bool chosen = sex == _nowSex;
+        const float scale = chosen ? kChosenSexScale : 1.0f;
+        button->Owner().Transform().localScale = {scale, scale, 1};
+        if (auto* image = button->Owner().GetComponent<engine::ui::Image>())
+            image->color.a = chosen ? 1.0f : kOtherSexAlpha;
+    }
 }
 
 engine::Task<void> UIRoleSelectionPanel::Confirm() {

@@ -35,6 +35,8 @@ class UIRoleSelectionPanel final : public engine::ui::RecordPanel<UIRoleSelectio
         "Assets/ProjectAssets/Audio/Voice/{lang}/Role_Prompt.mp3";
     using RecordPanel::RecordPanel;
     using Cards = std::array<std::string, 3>;
+    static constexpr float kChosenSexScale = 1.15f;
+    static constexpr float kOtherSexAlpha = 0.55f;
 
     // Small and large card pictures by sex, in the order Asian, European, African.
     static const std::vector<std::pair<PlayerSexType, Cards>>& SexImgs();
@@ -60,6 +62,7 @@ class UIRoleSelectionPanel final : public engine::ui::RecordPanel<UIRoleSelectio
     engine::Task<void> Init();
     engine::Task<void> Confirm();
     void ChooseSex(PlayerSexType sex);
+    void ShowSex();
     void SetCard(int index, const Cards* pictures);
 
     IUserModel* _userModel = nullptr;

@@ -22,6 +22,7 @@
 #include "src/architecture/messages/LoadingPanelEnd.h"
 #include "src/architecture/messages/LoadingPanelProgress.h"
 #include "src/config/LevelInfoConfig.h"
+#include "src/ui/common/CircularMovement.h"
 #include "src/ui/common/UIPanelController.h"
 #include "src/ui/common/UiRoot.h"
 #include "src/ui/main/LevelPanels.h"
@@ -104,8 +105,10 @@ engine::Task<void> UIMainPanel::Init() {
     }
     co_await Preload();
     StartStory();
-    if (buttons)
+    if (buttons) {
         co_await CreateButtons();
+        PulseNextLevel();
+    }
     BindButtons();
     SetPassGem();
 }
@@ -249,6 +252,17 @@ engine::Task<void> UIMainPanel::CreateButtons() {
         } catch (const std::exception& e) {
             engine::log::Error("Level button {}: {}", rows[i].Id, e.what());
             node.Destroy();
+        }
+    }
+}
+
+void UIMainPanel::PulseNextLevel() {
+    // The first level the child can play pulses, so a four-year-old sees where to tap.
+    for (auto* button : buttons_) {
+        const auto& passed = _gameLevelModel->GameLevelStorageData().PassLevels;
+        if (button->Clickable() && std::ranges::find(passed, button->LevelId()) == passed.end()) {
+            button->bgImage->Owner().AddComponent<CircularMovement>();
+            return;
         }
     }
 }

@@ -70,6 +70,7 @@ class UIMainPanel final : public engine::ui::RecordPanel<UIMainPanelData> {
     engine::Task<void> CreateButtons();
     void BindButtons();
     void ShowLevelGem(UIMainPanelLevelButton& button);
+    void PulseNextLevel();
     void StartStory();
     void SetBgmActive(bool active);
     void SetBackMainStateNone();

@@ -1,6 +1,7 @@
 #include "src/ui/setting/UILevelLanguageSettingPanel.h"
 
 #include "engine/core/FrameLoop.h"
+#include "src/ui/common/UiRoot.h"
 #include "src/ui/common/Voice.h"
 #include "src/ui/toolkit/ExtensionMethod.h"
 
@@ -36,7 +37,12 @@ void UILevelLanguageSettingPanel::OnInit(engine::ui::PanelData*) {
 }
 
 void UILevelLanguageSettingPanel::OnShow() {
+    backAppWasShown_ = UiRoot::ShowBackAppButton(false);
     PlayVoice(Owner(), kPromptVoice);
+}
+
+void UILevelLanguageSettingPanel::OnHide() {
+    UiRoot::ShowBackAppButton(backAppWasShown_);
 }
 
 void UILevelLanguageSettingPanel::ClearUIComponents() {

@@ -37,10 +37,13 @@ class UILevelLanguageSettingPanel final
   protected:
     void OnInit(engine::ui::PanelData* record) override;
     void OnShow() override;
+    void OnHide() override;
     void ClearUIComponents() override;
 
   private:
     LanguageToggles languages_;
+    // The back-to-host button under this pop-up: hidden while it is up, then as it was.
+    bool backAppWasShown_ = false;
     bool started_ = false;
     bool voiceQueued_ = false;
 };

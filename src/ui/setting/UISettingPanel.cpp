@@ -1,6 +1,7 @@
 #include "src/ui/setting/UISettingPanel.h"
 
 #include "src/architecture/OrrinArchitecture.h"
+#include "src/ui/common/UiRoot.h"
 #include "src/ui/toolkit/ExtensionMethod.h"
 
 namespace sprout {
@@ -38,6 +39,14 @@ void UISettingPanel::BindSwitch(engine::ui::Toggle& toggle, engine::Observable<b
     property.Subscribe(Owner().Life(),
                        [&toggle](const bool& on) { toggle.SetIsOnWithoutNotify(on); });
     toggle.AddListener(Owner().Life(), [&property](bool on) { property.Set(on); });
+}
+
+void UISettingPanel::OnShow() {
+    backAppWasShown_ = UiRoot::ShowBackAppButton(false);
+}
+
+void UISettingPanel::OnHide() {
+    UiRoot::ShowBackAppButton(backAppWasShown_);
 }
 
 void UISettingPanel::ClearUIComponents() {

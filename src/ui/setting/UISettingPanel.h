@@ -38,6 +38,8 @@ class UISettingPanel final : public engine::ui::RecordPanel<UISettingPanelData> 
 
   protected:
     void OnInit(engine::ui::PanelData* record) override;
+    void OnShow() override;
+    void OnHide() override;
     void ClearUIComponents() override;
 
   private:
@@ -46,6 +48,8 @@ class UISettingPanel final : public engine::ui::RecordPanel<UISettingPanelData> 
 
     ISettingModel* _settingModel = nullptr;
     LanguageToggles languages_;
+    // The back-to-host button under this pop-up: hidden while it is up, then as it was.
+    bool backAppWasShown_ = false;
 };
 
 }  // namespace sprout

@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Localization.h"
 #include "src/architecture/OrrinArchitecture.h"
+#include "src/ui/home/UIClearDataConfirmPanel.h"
 #include "src/ui/home/UIHomePanel.h"
 #include "src/ui/main/UIMainPanel.h"
 #include "tests/src/ui/shell/ShellFixture.h"
@@ -258,10 +259,24 @@ TEST_F(MapTest, TheBackToHostButtonsHandControlBack) {
     })) << "map";
 }
 
-TEST_F(MapTest, ClearDataForgetsTheRoleAndStartAsksAgain) {
+TEST_F(MapTest, ClearDataAsksAGrownUpThenForgetsTheRoleAndStartAsksAgain) {
     StartRun("hans");
     User().SkinId = 2;
+    const auto confirm = [&] { return app->Panels().GetPanel<UIClearDataConfirmPanel>(); };
+    const auto answer = [&](bool right) {
+        Click(std::string(kHome) + "ClearButton");
+        ASSERT_TRUE(Until([&] { return confirm() != nullptr; }));
+        const int index = (confirm()->RightAnswer() + (right ? 0 : 1)) % 3;
+        Click("PopUI/UIClearDataConfirmPanel/Board/Answers/Answer" + std::to_string(index));
+        EXPECT_EQ(confirm(), nullptr) << "closes after one answer";
+    };
+    answer(false);
+    EXPECT_EQ(User().SkinId, 2) << "a wrong answer (or a child's tap) clears nothing";
     Click(std::string(kHome) + "ClearButton");
+    ASSERT_TRUE(Until([&] { return confirm() != nullptr; }));
+    Click("PopUI/UIClearDataConfirmPanel/Board/CloseButton");
+    EXPECT_EQ(User().SkinId, 2);
+    answer(true);
     EXPECT_EQ(User().SkinId, -1);
     ToLanguagePanel();
     Click(std::string(kLanguage) + "StartButton");

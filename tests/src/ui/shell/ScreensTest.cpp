@@ -67,6 +67,11 @@ TEST_P(ScreensTest, EveryScreenOfTheShell) {
     loop.Steps(5);
     Check("home");
 
+    Click("Common/UIHomePanel/ClearButton");
+    ASSERT_TRUE(Until([&] { return app->Panels().Get("UIClearDataConfirmPanel") != nullptr; }));
+    Check("clear-data-check");
+    Click("PopUI/UIClearDataConfirmPanel/Board/CloseButton");
+
     Click("Common/UIHomePanel/StartButton");
     ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
     Check("language");
