@@ -1,5 +1,6 @@
 #include "src/ui/common/Voice.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "engine/media/audio/AudioSource.h"
+#include "engine/ui/Component.h"
 #include "src/architecture/GameConfig.h"
 #include "src/architecture/Platform.h"
 
@@ -14,7 +16,16 @@ namespace sprout {
 
 namespace {
 
-engine::Task<void> LoadAndPlay(engine::audio::AudioSource& source, std::string address) {
+// Which line a voice source was last asked for: a line whose clip arrives after a later one was
+// asked for is dropped, so the child hears only the latest (a language just chosen).
+class VoiceLine final : public engine::ui::Component {
+  public:
+    using Component::Component;
+    std::uint64_t latest = 0;
+};
+
+engine::Task<void> LoadAndPlay(engine::audio::AudioSource& source, VoiceLine& line,
+                               std::uint64_t asked, std::string address) {
     std::shared_ptr<const engine::AudioClip> clip;
     try {
         clip = co_await Platform::Current().Assets().Load<engine::AudioClip>(address);
@@ -22,6 +33,8 @@ engine::Task<void> LoadAndPlay(engine::audio::AudioSource& source, std::string a
         engine::log::Warning("Voice {} not played: {}", address, e.what());
         co_return;
     }
+    if (line.latest != asked)
+        co_return;
     source.SetClip(std::move(clip));
     source.Play();
 }
@@ -53,8 +66,11 @@ void PlayVoice(engine::ui::Node& panel, std::string_view pattern) {
     if (!source)
         return;
     source->Stop();
+    auto* line = node->GetComponent<VoiceLine>();
+    if (!line)
+        line = &node->AddComponent<VoiceLine>();
     // Ends with the voice's node: a panel that closes while the clip loads plays nothing.
-    LoadAndPlay(*source, VoiceAddress(pattern)).Forget(node->Life());
+    LoadAndPlay(*source, *line, ++line->latest, VoiceAddress(pattern)).Forget(node->Life());
 }
 
 }  // namespace sprout

@@ -17,8 +17,9 @@ namespace sprout {
 std::string_view VoiceLanguageCode(GameLanguage language);
 // `pattern` with {lang} replaced for the current game language.
 std::string VoiceAddress(std::string_view pattern);
-// Plays the line on `panel`'s child "Voice"; replaces the line playing there. Does nothing
-// when the panel has no such child.
+// Plays the line on `panel`'s child "Voice"; replaces the line playing there, and the one still
+// loading (only the latest line asked for is heard). Does nothing when the panel has no such
+// child.
 void PlayVoice(engine::ui::Node& panel, std::string_view pattern);
 
 }  // namespace sprout
