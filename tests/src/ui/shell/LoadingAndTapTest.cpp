@@ -56,6 +56,9 @@ TEST_F(LoadingTest, TheBarRunsToEachTargetAtOneWidthASecondAndEndsOnce) {
     loop.Steps(5, 0.01);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(Panel().ProgressText->Value(), "Loading..100%");
+    // The sparks at the bar's tip: the growing sound from the second change on, softly.
+    EXPECT_TRUE(
+        Until([&] { return Played("Assets/ProjectAssets/Audios/AudioAb/进度条增加音效.mp3"); }));
     loop.Steps(30, 0.01);
     EXPECT_EQ(ends, 1) << "once";
 }
