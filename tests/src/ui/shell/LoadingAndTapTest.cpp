@@ -88,8 +88,8 @@ TEST_F(ShellTest, ATapSparksOnceAtItsPointOverEveryPanelAndTheSparksGo) {
             n += root.Child(i).Name() == "FX_点击效果";
         return n;
     };
-    app->Pointer().Handle({engine::ui::PointerEvent::Type::Down, {500, 300}});
-    app->Pointer().Handle({engine::ui::PointerEvent::Type::Up, {500, 300}});
+    app->Pointer().Handle({engine::ui::PointerEvent::Type::Down, {500, 300}, {}});
+    app->Pointer().Handle({engine::ui::PointerEvent::Type::Up, {500, 300}, {}});
     ASSERT_TRUE(Until([&] { return fxCount() == 1; }));
     auto& root = app->Panels().Root();
     engine::ui::Node& fx = root.Child(root.ChildCount() - 1);

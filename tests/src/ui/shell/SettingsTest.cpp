@@ -118,8 +118,8 @@ TEST_F(SettingsTest, TapsOnTheScreenBelowTheLoadingBarDoNothing) {
     const engine::ui::Vec2 start =
         driver->Require("Common/UIHomePanel/StartButton").WorldRect().Center();
     for (int tap = 0; tap < 3; ++tap) {
-        app->Pointer().Handle({engine::ui::PointerEvent::Type::Down, start});
-        app->Pointer().Handle({engine::ui::PointerEvent::Type::Up, start});
+        app->Pointer().Handle({engine::ui::PointerEvent::Type::Down, start, {}});
+        app->Pointer().Handle({engine::ui::PointerEvent::Type::Up, start, {}});
         loop.Step();
     }
     ASSERT_TRUE(Until([&] { return Shown("UIRoleSelectionPanel"); }));
