@@ -27,6 +27,7 @@
 #include "src/ui/common/UiRoot.h"
 #include "src/ui/main/LevelPanels.h"
 #include "src/ui/main/StoryPanels.h"
+#include "src/ui/popups/StaticPanels.h"
 #include "src/ui/setting/UISettingPanel.h"
 #include "src/ui/toolkit/ExtensionMethod.h"
 #include "src/ui/toolkit/Utils.h"
@@ -282,9 +283,8 @@ void UIMainPanel::ShowLevelGem(UIMainPanelLevelButton& button) {
 
 void UIMainPanel::BindButtons() {
     engine::Lifetime& life = Owner().Life();
-    ExtensionMethod::BindButton(*AchieveButton, [] {
-        // The achievement panel comes with the story's small panels.
-        engine::log::Info("Achievements are not built yet");
+    ExtensionMethod::BindButton(*AchieveButton, [this, &life] {
+        Manager()->OpenPanelRoutine<UIAchievePanel>(life, engine::ui::PanelLayer::Common, nullptr);
     });
     ExtensionMethod::BindButton(*SettingButton, [this, &life] {
         Manager()->OpenPanelRoutine<UISettingPanel>(life, engine::ui::PanelLayer::Common, nullptr);

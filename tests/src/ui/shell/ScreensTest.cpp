@@ -10,6 +10,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
 #include "src/ui/main/UIMainPanel.h"
+#include "src/ui/popups/BackAppTipPanel.h"
+#include "src/ui/popups/UILevel_CountDownPanel.h"
 #include "tests/src/ui/shell/ShellFixture.h"
 
 namespace sprout::test {
@@ -102,6 +104,25 @@ TEST_P(ScreensTest, EveryScreenOfTheShell) {
     ASSERT_TRUE(Until([&] { return Shown("UISettingPanel"); }));
     Check("settings");
     Click("Common/UISettingPanel/Board/BackButton");
+
+    Click("Common/UIMainPanel/AchieveButton");
+    ASSERT_TRUE(Until([&] { return Shown("UIAchievePanel"); }));
+    Check("achievements");
+    Click("Common/UIAchievePanel/Board/BackButton");
+
+    // The small panels the levels open: the countdown and the back-to-host tip.
+    auto countdown = std::make_unique<UILevel_CountDownPanelData>();
+    app->Panels().OpenPanelRoutine<UILevel_CountDownPanel>(
+        app->Panels().Root().Life(), engine::ui::PanelLayer::Common, std::move(countdown));
+    ASSERT_TRUE(Until([&] { return Shown("UILevel_CountDownPanel"); }));
+    Check("countdown");
+    ASSERT_TRUE(Until([&] { return !app->Panels().Get("UILevel_CountDownPanel"); }));
+    app->Panels().OpenPanelRoutine<BackAppTipPanel>(app->Panels().Root().Life(),
+                                                    engine::ui::PanelLayer::PopUI, nullptr);
+    ASSERT_TRUE(Until([&] { return app->Panels().Get("BackAppTipPanel") != nullptr; }));
+    loop.Steps(2);
+    Check("back-to-host-tip");
+    Click("PopUI/BackAppTipPanel/JumpPanel/JumpPanelJumpButton");
 
     // A map with progress: two levels passed, the gems lit.
     Progress().PassLevels = {1001, 4001};
