@@ -1,7 +1,12 @@
 #include "src/ui/main/StoryPanels.h"
 
+#include <memory>
+
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
+#include "engine/ui/PanelManager.h"
+#include "src/architecture/Platform.h"
+#include "src/ui/story/UIPlotPanel.h"
 
 namespace sprout {
 
@@ -23,7 +28,11 @@ void StoryPanels::OpenDialogue(engine::Lifetime& host, int dialogueGroupId,
 }
 
 void StoryPanels::OpenPlot(engine::Lifetime& host, int plotId, std::function<void()> endCallBack) {
-    Skip(host, "plot", plotId, std::move(endCallBack));
+    auto record = std::make_unique<UIPlotPanelData>();
+    record->PlotId = plotId;
+    record->EndCallBack = std::move(endCallBack);
+    Platform::Current().Panels().OpenPanelRoutine<UIPlotPanel>(host, engine::ui::PanelLayer::Common,
+                                                               std::move(record));
 }
 
 }  // namespace sprout

@@ -1,7 +1,7 @@
 // How the shell opens a story: a dialogue group or a story video, with a callback for its end.
-// The dialogue and plot panels come with the story; until then a story is skipped with a log
-// line and its end callback runs in the next frame, so every road through the map already
-// behaves as it will (the map waits for the story's end before it goes on).
+// A video plays on UIPlotPanel. The dialogue panel comes with the story's lines; until then a
+// dialogue is skipped with a log line and its end callback runs in the next frame, so every road
+// through the map already behaves as it will (the map waits for the story's end).
 // Main thread only.
 #pragma once
 

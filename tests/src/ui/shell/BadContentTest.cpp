@@ -7,7 +7,6 @@
 
 #include "src/ui/main/UIMainPanel.h"
 #include "tests/src/ui/shell/ShellFixture.h"
-#include "tests/support/TempFolder.h"
 
 namespace sprout::test {
 namespace {
@@ -23,29 +22,6 @@ constexpr const char* kButtonTemplate =
 
 class BadContentTest : public ShellTest {
   protected:
-    // The build's tree as links, with the given files replaced (text) or removed (nullptr).
-    fs::path BrokenTree(std::initializer_list<std::pair<const char*, const char*>> changes) {
-        const fs::path root = folder.Path() / "assets";
-        const fs::path source = SPROUT_ASSETS_DIR;
-        for (const auto& entry : fs::recursive_directory_iterator(source)) {
-            const fs::path to = root / fs::relative(entry.path(), source);
-            if (entry.is_directory())
-                fs::create_directories(to);
-            else
-                fs::create_symlink(entry.path(), to);
-        }
-        for (const auto& [address, text] : changes) {
-            fs::remove(root / fs::u8path(address));
-            if (text)
-                std::ofstream(root / fs::u8path(address)) << text;
-        }
-        return root;
-    }
-    void RebuildOn(const fs::path& assets) {
-        app.reset();
-        OrrinArchitecture::Reset();
-        MakeApp(std::make_unique<engine::MemoryStore>(), assets);
-    }
     bool LoggedWith(const std::string& a, const std::string& b) const {
         for (const auto& line : log.Lines())
             if (line.text.find(a) != std::string::npos && line.text.find(b) != std::string::npos)
@@ -63,12 +39,10 @@ class BadContentTest : public ShellTest {
         ASSERT_TRUE(Until([&] { return Shown("UIMainPanel"); })) << "map";
         loop.Steps(30);
     }
-
-    sprout::testing::TempFolder folder;
 };
 
 TEST_F(BadContentTest, MissingAndCorruptPicturesAndClipsLeaveTheRoadOpen) {
-    RebuildOn(BrokenTree({{kLevelPicture, nullptr},
+    RebuildOn(LinkedTree({{kLevelPicture, nullptr},
                           {kCard, "not a picture"},
                           {kVoice, "not a sound"},
                           {kMusic, nullptr}}));
@@ -87,7 +61,7 @@ TEST_F(BadContentTest, MissingAndCorruptPicturesAndClipsLeaveTheRoadOpen) {
 }
 
 TEST_F(BadContentTest, WithoutTheLevelButtonTemplateTheMapStillOpensAndLetsTheChildGoBack) {
-    RebuildOn(BrokenTree({{kButtonTemplate, "{ not json"}}));
+    RebuildOn(LinkedTree({{kButtonTemplate, "{ not json"}}));
     StartRun("hans");
     ThroughToTheMap();
     EXPECT_TRUE(LoggedWith("no level buttons", "LevelButton.prefab"));

@@ -83,8 +83,10 @@ TEST_P(NavigationTest, FirstUseGoesThroughLanguageAndRoleSelectionToTheMap) {
     EXPECT_EQ(User().SkinId, 2);
     EXPECT_EQ(OrrinArchitecture::Get<IUserModel>().GetCharacterPaintingImgPrefix(), "女_非洲_01_");
     EXPECT_FALSE(app->Panels().Get("UIRoleSelectionPanel"));
-    EXPECT_TRUE(Logged("plot 1001")) << "the role-selection story";
-    EXPECT_TRUE(Logged("dialogue group 17001"));
+    // The role-selection story: its video (not made yet, so it ends with a log line), then its
+    // dialogue.
+    EXPECT_TRUE(Until([&] { return Logged("Plot 1001 ends without its video"); }));
+    EXPECT_TRUE(Until([&] { return Logged("dialogue group 17001"); }));
     EXPECT_EQ(Progress().BackMainState, BackMainState::None);
     EXPECT_TRUE(Until([&] { return Played("Assets/ProjectAssets/Audio/Music/Map.mp3"); }));
 
@@ -111,7 +113,7 @@ TEST_P(NavigationTest, ALaterUseGoesFromTheLanguageStraightToTheMap) {
     WaitForMap();
     EXPECT_FALSE(app->Panels().Get("UIRoleSelectionPanel")) << "never opened";
     EXPECT_FALSE(app->Panels().IsOpen<UIHomePanel>());
-    EXPECT_FALSE(Logged("plot 1001"));
+    EXPECT_FALSE(Logged("Plot 1001"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NavigationTest, ::testing::ValuesIn(kLanguages),
@@ -192,7 +194,7 @@ TEST_P(MapStoryTest, TheMapPlaysTheStoryItsStateAsksFor) {
     WaitForMap();
     loop.Steps(10);
     for (const auto& story : c.stories)
-        EXPECT_TRUE(Logged(story)) << story;
+        EXPECT_TRUE(Until([&] { return Logged(story); })) << story;
     EXPECT_EQ(Progress().BackMainState, c.after);
     EXPECT_EQ(Progress().NowLevelId, c.state == BackMainState::None ? 3001 : -1);
     for (auto* button : Map().LevelButtons()) {
@@ -232,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         // All six passed: the outcome story instead of the return dialogue; the state stays.
         StoryCase{BackMainState::ShowDialogLevel1_6,
                   {1001, 2001, 3001, 4001, 5001, 6001},
-                  {"dialogue group 18001", "plot 1002"},
+                  {"dialogue group 18001", "Plot 1002"},
                   BackMainState::ShowDialogLevel1_6}));
 
 TEST_F(MapTest, TheBackToHostButtonsHandControlBack) {

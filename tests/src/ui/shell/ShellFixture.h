@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "src/architecture/models/IGameLevelModel.h"
 #include "src/architecture/models/IUserModel.h"
 #include "src/config/ConfigManager.h"
+#include "tests/support/TempFolder.h"
 
 namespace sprout::test {
 
@@ -68,6 +70,34 @@ class ShellTest : public ::testing::Test {
             });
         driver = std::make_unique<engine::ui::UiDriver>(app->Panels().Root());
         app->Start();
+    }
+
+    // The build's tree as links in a temporary folder, with the given files replaced by a text
+    // or removed (nullptr), for broken or extra content.
+    std::filesystem::path LinkedTree(
+        std::initializer_list<std::pair<const char*, const char*>> changes) {
+        namespace fs = std::filesystem;
+        const fs::path root = folder.Path() / "assets";
+        const fs::path source = SPROUT_ASSETS_DIR;
+        for (const auto& entry : fs::recursive_directory_iterator(source)) {
+            const fs::path to = root / fs::relative(entry.path(), source);
+            if (entry.is_directory())
+                fs::create_directories(to);
+            else
+                fs::create_symlink(entry.path(), to);
+        }
+        for (const auto& [address, text] : changes) {
+            fs::remove(root / fs::u8path(address));
+            if (text)
+                std::ofstream(root / fs::u8path(address)) << text;
+        }
+        return root;
+    }
+    // A new app on `assets` (the one made at set-up goes first).
+    void RebuildOn(const std::filesystem::path& assets) {
+        app.reset();
+        OrrinArchitecture::Reset();
+        MakeApp(std::make_unique<engine::MemoryStore>(), assets);
     }
 
     static std::string StartData(const std::string& lang, const std::string& nowcode = "",
@@ -128,6 +158,7 @@ class ShellTest : public ::testing::Test {
         return target->ReadPixels();
     }
 
+    sprout::testing::TempFolder folder;
     engine::log::ScopedLogCapture log;
     engine::TestLoop loop;
     engine::InMemoryHostBridge host;
