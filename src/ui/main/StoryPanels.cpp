@@ -2,29 +2,20 @@
 
 #include <memory>
 
-#include "engine/core/FrameLoop.h"
-#include "engine/core/Log.h"
 #include "engine/ui/PanelManager.h"
 #include "src/architecture/Platform.h"
+#include "src/ui/story/UIDialoguePanel.h"
 #include "src/ui/story/UIPlotPanel.h"
 
 namespace sprout {
 
-namespace {
-
-void Skip(engine::Lifetime& host, const char* kind, int id, std::function<void()> endCallBack) {
-    engine::log::Info("Story skipped ({} {}): the story panels are not built yet", kind, id);
-    engine::FrameLoop::Require().After(host, 0, [endCallBack = std::move(endCallBack)] {
-        if (endCallBack)
-            endCallBack();
-    });
-}
-
-}  // namespace
-
 void StoryPanels::OpenDialogue(engine::Lifetime& host, int dialogueGroupId,
                                std::function<void()> endCallBack) {
-    Skip(host, "dialogue group", dialogueGroupId, std::move(endCallBack));
+    auto record = std::make_unique<UIDialoguePanelData>();
+    record->DialogueGroupId = dialogueGroupId;
+    record->EndCallBack = std::move(endCallBack);
+    Platform::Current().Panels().OpenPanelRoutine<UIDialoguePanel>(
+        host, engine::ui::PanelLayer::Common, std::move(record));
 }
 
 void StoryPanels::OpenPlot(engine::Lifetime& host, int plotId, std::function<void()> endCallBack) {

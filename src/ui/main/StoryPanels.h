@@ -1,7 +1,5 @@
-// How the shell opens a story: a dialogue group or a story video, with a callback for its end.
-// A video plays on UIPlotPanel. The dialogue panel comes with the story's lines; until then a
-// dialogue is skipped with a log line and its end callback runs in the next frame, so every road
-// through the map already behaves as it will (the map waits for the story's end).
+// How the shell opens a story, in routine form on Common: a dialogue group on UIDialoguePanel or
+// a story video on UIPlotPanel, with a callback for its end.
 // Main thread only.
 #pragma once
 

@@ -2,6 +2,8 @@
 // (first use) → level map, later uses straight to the map, host mode entering the named level,
 // the back-to-host buttons, the map's stories by BackMainState, and taps faster than screens open.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -10,6 +12,7 @@
 #include "src/ui/home/UIClearDataConfirmPanel.h"
 #include "src/ui/home/UIHomePanel.h"
 #include "src/ui/main/UIMainPanel.h"
+#include "src/ui/story/UIDialoguePanel.h"
 #include "tests/src/ui/shell/ShellFixture.h"
 
 namespace sprout::test {
@@ -27,6 +30,21 @@ class ShellSteps : public ShellTest {
         ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
     }
     UIMainPanel& Map() { return *app->Panels().GetPanel<UIMainPanel>(); }
+    // Taps the dialogue on as a child does, until it has closed; false if it never does.
+    bool TapThroughDialogue() {
+        for (int frame = 0; frame < 6000; ++frame) {
+            auto* dialogue = app->Panels().GetPanel<UIDialoguePanel>();
+            if (!dialogue)
+                return true;
+            if (frame % 20 == 0 && dialogue->NextButton &&
+                dialogue->NextButton->Owner().ActiveInHierarchy())
+                dialogue->NextButton->Click();
+            loop.Step();
+            // The pictures and voices decode on the workers: give them wall time too.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
     void WaitForMap() {
         ASSERT_TRUE(Until([&] {
             auto* map = app->Panels().GetPanel<UIMainPanel>();
@@ -84,9 +102,12 @@ TEST_P(NavigationTest, FirstUseGoesThroughLanguageAndRoleSelectionToTheMap) {
     EXPECT_EQ(OrrinArchitecture::Get<IUserModel>().GetCharacterPaintingImgPrefix(), "女_非洲_01_");
     EXPECT_FALSE(app->Panels().Get("UIRoleSelectionPanel"));
     // The role-selection story: its video (not made yet, so it ends with a log line), then its
-    // dialogue.
+    // dialogue, tapped through to its end.
     EXPECT_TRUE(Until([&] { return Logged("Plot 1001 ends without its video"); }));
-    EXPECT_TRUE(Until([&] { return Logged("dialogue group 17001"); }));
+    ASSERT_TRUE(Until([&] { return Shown("UIDialoguePanel"); }));
+    auto* dialogue = app->Panels().GetPanel<UIDialoguePanel>();
+    ASSERT_TRUE(Until([&] { return dialogue->CurrentRow().Id == 1700101; }));
+    EXPECT_TRUE(TapThroughDialogue());
     EXPECT_EQ(Progress().BackMainState, BackMainState::None);
     EXPECT_TRUE(Until([&] { return Played("Assets/ProjectAssets/Audio/Music/Map.mp3"); }));
 
@@ -195,6 +216,7 @@ TEST_P(MapStoryTest, TheMapPlaysTheStoryItsStateAsksFor) {
     loop.Steps(10);
     for (const auto& story : c.stories)
         EXPECT_TRUE(Until([&] { return Logged(story); })) << story;
+    EXPECT_TRUE(TapThroughDialogue());
     EXPECT_EQ(Progress().BackMainState, c.after);
     EXPECT_EQ(Progress().NowLevelId, c.state == BackMainState::None ? 3001 : -1);
     for (auto* button : Map().LevelButtons()) {
@@ -221,20 +243,20 @@ INSTANTIATE_TEST_SUITE_P(
         StoryCase{BackMainState::None, {}, {}, BackMainState::None},
         StoryCase{BackMainState::ShowDialogLevel1_3,
                   {1001, 3001},
-                  {"dialogue group 8001"},
+                  {"Dialogue group 8001"},
                   BackMainState::None},
         StoryCase{BackMainState::ShowDialogLevel1_5,
                   {5001},
-                  {"dialogue group 16001"},
+                  {"Dialogue group 16001"},
                   BackMainState::None},
         StoryCase{BackMainState::ShowDialogLevel1_6,
                   {6001},
-                  {"dialogue group 14001"},
+                  {"Dialogue group 14001"},
                   BackMainState::None},
         // All six passed: the outcome story instead of the return dialogue; the state stays.
         StoryCase{BackMainState::ShowDialogLevel1_6,
                   {1001, 2001, 3001, 4001, 5001, 6001},
-                  {"dialogue group 18001", "Plot 1002"},
+                  {"Dialogue group 18001", "Plot 1002"},
                   BackMainState::ShowDialogLevel1_6}));
 
 TEST_F(MapTest, TheBackToHostButtonsHandControlBack) {

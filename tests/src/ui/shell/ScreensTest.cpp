@@ -12,6 +12,7 @@
 #include "src/ui/main/UIMainPanel.h"
 #include "src/ui/popups/BackAppTipPanel.h"
 #include "src/ui/popups/UILevel_CountDownPanel.h"
+#include "src/ui/story/UIDialoguePanel.h"
 #include "tests/src/ui/shell/ShellFixture.h"
 
 namespace sprout::test {
@@ -93,6 +94,24 @@ TEST_P(ScreensTest, EveryScreenOfTheShell) {
     Check("role-selection-girl");
 
     Click("Common/UIRoleSelectionPanel/StartButton");
+    // The role-selection story over the map: each line once it is typed out, the box at rest.
+    ASSERT_TRUE(Until([&] { return Shown("UIDialoguePanel"); }));
+    for (int line = 0; app->Panels().Get("UIDialoguePanel"); ++line) {
+        auto* dialogue = app->Panels().GetPanel<UIDialoguePanel>();
+        ASSERT_TRUE(Until([&] {
+            return !dialogue->Typing() && dialogue->Bg &&
+                   !dialogue->DialogueText->Value().empty() &&
+                   dialogue->Bg->Transform().anchoredPosition.y == 0;
+        }));
+        loop.Steps(100);  // the line's fade is over
+        Check("dialogue-" + std::to_string(dialogue->CurrentRow().Id));
+        dialogue->TouchNextLine();
+        ASSERT_TRUE(Until([&] {
+            auto* now = app->Panels().GetPanel<UIDialoguePanel>();
+            return !now || now->Typing();
+        }));
+        ASSERT_LT(line, 20);
+    }
     ASSERT_TRUE(Until([&] {
         auto* map = app->Panels().GetPanel<UIMainPanel>();
         return Shown("UIMainPanel") && map->LevelButtons().size() == 6;
