@@ -36,7 +36,7 @@ void DrawList::Submit(SDL_Renderer* renderer) const {
                     SDL_RenderCopyF(renderer, c.texture, &c.source, &c.dest);
                 else
                     SDL_RenderCopyExF(renderer, c.texture, &c.source, &c.dest, c.angle, nullptr,
-                                      SDL_FLIP_NONE);
+                                      c.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
                 break;
             case DrawCommand::Kind::Geometry:
                 if (c.texture) {

@@ -30,7 +30,8 @@ struct DrawCommand {
     SDL_FRect dest{};
     SDL_Color color{255, 255, 255, 255};
     SDL_Rect clip{};
-    double angle = 0;  // CopyRotated: degrees clockwise on the screen
+    double angle = 0;    // CopyRotated: degrees clockwise on the screen
+    bool flipX = false;  // CopyRotated: the source mirrored left to right
     int firstVertex = 0;
     int vertexCount = 0;
     const ui::Node* node = nullptr;

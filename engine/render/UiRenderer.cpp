@@ -263,6 +263,24 @@ void UiRenderer::DrawImage(const ui::Node& node, const ui::Image& image, const S
         DrawRadial(node, image, texture, dest, color);
         return;
     }
+    if (texture.texture && node.Transform().localScale.x < 0 && image.FillAmount() >= 1) {
+        // A negative horizontal scale of its own mirrors the picture (a speech bubble turned to
+        // the speaker on the right).
+        if (!Overlaps(dest, clip_))
+            return;
+        DrawCommand c;
+        c.kind = DrawCommand::Kind::CopyRotated;
+        c.node = &node;
+        c.texture = texture.texture;
+        c.source = {0, 0, texture.width, texture.height};
+        c.dest = {dest.x, dest.y, dest.width, dest.height};
+        c.color = color;
+        c.flipX = true;
+        c.clipped = clipped_;
+        c.clip = clip_;
+        list_.Add(c);
+        return;
+    }
     ImageQuad quad{whole, dest};
     if (image.FillAmount() < 1)
         quad = FillQuad(quad, image.fillMethod, image.fillOrigin, image.FillAmount());

@@ -115,6 +115,30 @@ TEST(ImageDraw, PreserveAspectFitsTheSpriteCentred) {
     EXPECT_NEAR(ink.x, (480 - 135) / 2, 1);
 }
 
+TEST(ImageDraw, ANegativeHorizontalScaleMirrorsThePictureInItsPlace) {
+    // Left half red, right half blue.
+    auto sprite = std::make_shared<Texture>(2, 1);
+    const std::uint8_t pixels[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    std::copy(std::begin(pixels), std::end(pixels), sprite->rgba.begin());
+    for (float scale : {1.0f, -1.0f}) {
+        test::RenderScene scene(480, 270);
+        ui::Node& node = scene.Box("Bubble", 480, 270, 960, 540);
+        node.Transform().pivot = {0.5f, 0.5f};
+        node.Transform().anchoredPosition = {960, 540};
+        node.Transform().localScale.x = scale;
+        AddImage(node, sprite);
+        Texture shot = scene.Draw();
+        const Rgb left = test::At(shot, 150, 135), right = test::At(shot, 330, 135);
+        const bool mirrored = scale < 0;
+        EXPECT_GT(mirrored ? left.b : left.r, 200) << "scale " << scale;
+        EXPECT_GT(mirrored ? right.r : right.b, 200) << "scale " << scale;
+        const SDL_Rect ink = test::InkBounds(shot, kBlack);
+        const SDL_Rect expected{120, 67, 240, 136};
+        EXPECT_NEAR(ink.x, expected.x, 1) << "in the same place";
+        EXPECT_NEAR(ink.w, expected.w, 1);
+    }
+}
+
 TEST(ImageDraw, HorizontalAndVerticalFillsCutFromTheirOrigin) {
     struct Case {
         ui::FillMethod method;
