@@ -30,7 +30,8 @@ class PlotPanelTest : public ShellTest {
         };
         app->Panels().OpenPanelRoutine<UIPlotPanel>(lifetime, engine::ui::PanelLayer::Common,
                                                     std::move(record));
-        ASSERT_TRUE(Until([&] { return app->Panels().Get("UIPlotPanel") != nullptr; }));
+        // A plot whose video is missing may end (and close) before a frame sees it open.
+        ASSERT_TRUE(Until([&] { return ends > 0 || app->Panels().Get("UIPlotPanel") != nullptr; }));
     }
     UIPlotPanel* Plot() { return app->Panels().GetPanel<UIPlotPanel>(); }
 
