@@ -266,19 +266,7 @@ void UiRenderer::DrawImage(const ui::Node& node, const ui::Image& image, const S
     if (texture.texture && node.Transform().localScale.x < 0 && image.FillAmount() >= 1) {
         // A negative horizontal scale of its own mirrors the picture (a speech bubble turned to
         // the speaker on the right).
-        if (!Overlaps(dest, clip_))
-            return;
-        DrawCommand c;
-        c.kind = DrawCommand::Kind::CopyRotated;
-        c.node = &node;
-        c.texture = texture.texture;
-        c.source = {0, 0, texture.width, texture.height};
-        c.dest = {dest.x, dest.y, dest.width, dest.height};
-        c.color = color;
-        c.flipX = true;
-        c.clipped = clipped_;
-        c.clip = clip_;
-        list_.Add(c);
+        AddTurnedQuad(node, texture, dest, color, 0, true);
         return;
     }
     ImageQuad quad{whole, dest};
@@ -448,20 +436,27 @@ void UiRenderer::DrawParticles(const ui::Node& node, const ui::ParticleEmitter& 
             AddQuad(node, texture, whole, dest, color);
             continue;
         }
-        if (!Overlaps(dest, clip_))
-            continue;
-        DrawCommand c;
-        c.kind = DrawCommand::Kind::CopyRotated;
-        c.node = &node;
-        c.texture = texture.texture;
-        c.source = {0, 0, texture.width, texture.height};
-        c.dest = {dest.x, dest.y, dest.width, dest.height};
-        c.color = color;
-        c.angle = -p.rotation;  // counter-clockwise in the canvas is clockwise-negative on screen
-        c.clipped = clipped_;
-        c.clip = clip_;
-        list_.Add(c);
+        // Counter-clockwise in the canvas is clockwise-negative on the screen.
+        AddTurnedQuad(node, texture, dest, color, -p.rotation, false);
     }
+}
+
+void UiRenderer::AddTurnedQuad(const ui::Node& node, const CachedTexture& texture,
+                               const ScreenRect& dest, SDL_Color color, double angle, bool flipX) {
+    if (!Overlaps(dest, clip_))
+        return;
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::CopyRotated;
+    c.node = &node;
+    c.texture = texture.texture;
+    c.source = {0, 0, texture.width, texture.height};
+    c.dest = {dest.x, dest.y, dest.width, dest.height};
+    c.color = color;
+    c.angle = angle;
+    c.flipX = flipX;
+    c.clipped = clipped_;
+    c.clip = clip_;
+    list_.Add(c);
 }
 
 }  // namespace engine::render

@@ -114,6 +114,10 @@ class UiRenderer {
     void DrawRadial(const ui::Node& node, const ui::Image& image, const CachedTexture& texture,
                     const ScreenRect& rect, SDL_Color color);
 
+    // The whole texture into `dest`, turned by `angle` (degrees clockwise on the screen) and
+    // mirrored with `flipX`, clipped to the current clip.
+    void AddTurnedQuad(const ui::Node& node, const CachedTexture& texture, const ScreenRect& dest,
+                       SDL_Color color, double angle, bool flipX);
     // A copy of `source` (sprite pixels) into `dest`, or a fill without a texture, clipped to
     // the current viewport.
     // With `steady`, a software renderer may copy from a scaled copy kept for that size.

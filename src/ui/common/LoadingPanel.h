@@ -26,8 +26,6 @@ class LoadingPanel final : public engine::ui::RecordPanel<LoadingPanelData> {
     engine::ui::Slider* Progress = nullptr;
     engine::ui::Text* ProgressText = nullptr;
 
-    float ShownProgress() const { return _nowProgress; }
-
   protected:
     void OnInit(engine::ui::PanelData* record) override;
     void OnShow() override;

@@ -29,6 +29,11 @@ bool UiRoot::ShowBackAppButton(bool shown) {
     return was;
 }
 
+void UiRoot::BindBackAppButton(engine::Lifetime& owner, std::function<void()> action) {
+    if (engine::ui::Button* button = BackAppButton())
+        button->AddClickListener(owner, std::move(action));
+}
+
 engine::ui::Node* UiRoot::LoadingMask() {
     return RootChild(kLoadingMask);
 }

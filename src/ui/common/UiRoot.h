@@ -5,6 +5,9 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
+
+#include "engine/core/Lifetime.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Node.h"
 
@@ -22,6 +25,20 @@ class UiRoot {
     // Shows or hides the back-to-host button; answers whether it was shown. A pop-up that has
     // its own way back hides it and puts it back as it was.
     static bool ShowBackAppButton(bool shown);
+    // Binds `action` to the back-to-host button for as long as `owner` lives (a panel's node:
+    // its binding goes with it).
+    static void BindBackAppButton(engine::Lifetime& owner, std::function<void()> action);
+};
+
+// A pop-up with its own way back covers the back-to-host button while it is up (a child on it
+// should not leave the app by accident) and puts it back as it was when it goes.
+class BackAppButtonCover {
+  public:
+    void Cover() { wasShown_ = UiRoot::ShowBackAppButton(false); }
+    void Uncover() { UiRoot::ShowBackAppButton(wasShown_); }
+
+  private:
+    bool wasShown_ = false;
 };
 
 }  // namespace sprout

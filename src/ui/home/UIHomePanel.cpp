@@ -33,11 +33,9 @@ void UIHomePanel::OnInit(engine::ui::PanelData*) {
         Manager()->OpenPanelRoutine<UIClearDataConfirmPanel>(
             Owner().Life(), engine::ui::PanelLayer::PopUI, std::move(record));
     });
-    if (engine::ui::Button* back = UiRoot::BackAppButton()) {
-        backApp_ = back->AddClickListener(
-            [] { engine::MessageBroker::Default().Publish(FirstTestBackApp{}); });
-        back->Owner().SetActive(true);
-    }
+    UiRoot::BindBackAppButton(Owner().Life(),
+                              [] { engine::MessageBroker::Default().Publish(FirstTestBackApp{}); });
+    UiRoot::ShowBackAppButton(true);
 }
 
 void UIHomePanel::OnShow() {
@@ -68,12 +66,6 @@ engine::Task<void> UIHomePanel::LeaveHome() {
         co_await manager->OpenPanel<UIRoleSelectionPanel>(engine::ui::PanelLayer::Common);
     }
     CloseSelf();
-}
-
-void UIHomePanel::OnClose() {
-    if (engine::ui::Button* back = UiRoot::BackAppButton(); back && backApp_)
-        back->RemoveClickListener(backApp_);
-    backApp_ = 0;
 }
 
 void UIHomePanel::ClearUIComponents() {

@@ -28,7 +28,6 @@ class UIHomePanel final : public engine::ui::RecordPanel<UIHomePanelData> {
   protected:
     void OnInit(engine::ui::PanelData* record) override;
     void OnShow() override;
-    void OnClose() override;
     void ClearUIComponents() override;
 
   private:
@@ -36,7 +35,6 @@ class UIHomePanel final : public engine::ui::RecordPanel<UIHomePanelData> {
     engine::Task<void> LeaveHome();
 
     IUserModel* _userModel = nullptr;
-    engine::ui::ListenerId backApp_ = 0;
     bool starting_ = false;  // a second tap while the next screen opens does nothing
 };
 

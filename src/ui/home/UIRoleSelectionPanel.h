@@ -47,9 +47,6 @@ class UIRoleSelectionPanel final : public engine::ui::RecordPanel<UIRoleSelectio
     engine::ui::Button* MaleButton = nullptr;
     engine::ui::Button* FemaleButton = nullptr;
 
-    PlayerSexType NowSex() const { return _nowSex; }
-    int NowSelectImage() const { return _nowSelectImage; }
-
     void UpdateImages();
     void UpdateImageSelect(int idx);
 

@@ -27,11 +27,9 @@ void UILevelPlaceholderPanel::OnInit(engine::ui::PanelData*) {
     engine::log::Info("Level {} opened as a placeholder: its own panel is not built yet",
                       mData->LevelId);
     ExtensionMethod::BindButton(*MapButton, [this] { BackToMap().Forget(Owner().Life()); });
-    if (engine::ui::Button* back = UiRoot::BackAppButton()) {
-        rootBackApp_ = back->AddClickListener(
-            [] { engine::MessageBroker::Default().Publish(FirstTestBackApp{}); });
-        back->Owner().SetActive(true);
-    }
+    UiRoot::BindBackAppButton(Owner().Life(),
+                              [] { engine::MessageBroker::Default().Publish(FirstTestBackApp{}); });
+    UiRoot::ShowBackAppButton(true);
     Load().Forget(Owner().Life());
 }
 
@@ -64,12 +62,6 @@ engine::Task<void> UILevelPlaceholderPanel::BackToMap() {
     leaving_ = true;
     co_await Utils::ShowMainPanel();
     CloseSelf();
-}
-
-void UILevelPlaceholderPanel::OnClose() {
-    if (engine::ui::Button* back = UiRoot::BackAppButton(); back && rootBackApp_)
-        back->RemoveClickListener(rootBackApp_);
-    rootBackApp_ = 0;
 }
 
 void UILevelPlaceholderPanel::ClearUIComponents() {

@@ -25,14 +25,12 @@ class UILevelPlaceholderPanel final : public engine::ui::RecordPanel<UILevelPlac
 
   protected:
     void OnInit(engine::ui::PanelData* record) override;
-    void OnClose() override;
     void ClearUIComponents() override;
 
   private:
     engine::Task<void> Load();
     engine::Task<void> BackToMap();
 
-    engine::ui::ListenerId rootBackApp_ = 0;
     bool leaving_ = false;
 };
 

@@ -86,7 +86,6 @@ void UIMainPanel::OnInit(engine::ui::PanelData*) {
 }
 
 engine::Task<void> UIMainPanel::Init() {
-    startGroup_ = -1;
     const BackMainState state = _gameLevelModel->GameLevelStorageData().BackMainState;
     startGroup_ = StoryOf(state);
     if (state != BackMainState::None) {
@@ -119,16 +118,12 @@ engine::Task<void> UIMainPanel::GetLevelPrefab() {
     co_await Platform::Current().Assets().Load<engine::PrefabAsset>(
         std::string(kLevelButtonAddress));
     heldTemplate_ = true;
-    std::vector<std::string> list;
     for (const auto& row : LevelInfoConfig::Rows()) {
-        for (const std::string& name : {row.BgImg, row.BgImg + " 彩色"}) {
-            const std::string address =
-                std::string(UIMainPanelLevelButton::kPictureFolder) + name + ".png";
-            _levelInfoBg.Insert(address);
-            list.push_back(address);
-        }
+        for (const std::string& name : {row.BgImg, row.BgImg + " 彩色"})
+            _levelInfoBg.Insert(std::string(UIMainPanelLevelButton::kPictureFolder) + name +
+                                ".png");
     }
-    auto batch = co_await Utils::PreloadAbSprite(std::move(list), {});
+    auto batch = co_await Utils::PreloadAbSprite(_levelInfoBg.Addresses(), {});
     spriteHandle.push_back(batch);
     _levelInfoBg.Fill(batch);
 }
@@ -152,8 +147,7 @@ void UIMainPanel::StartStory() {
         SetBgmActive(false);
         SetBackMainStateNone();
         StoryPanels::OpenPlot(life, kRoleSelectionPlot, [this, &life] {
-            if (engine::ui::Button* back = UiRoot::BackAppButton())
-                back->Owner().SetActive(true);
+            UiRoot::ShowBackAppButton(true);
             StoryPanels::OpenDialogue(life, kRoleSelectionStory, [this] {
                 SetBgmActive(true);
                 SetBackMainStateNone();
@@ -161,8 +155,7 @@ void UIMainPanel::StartStory() {
             });
         });
     } else {
-        if (engine::ui::Button* back = UiRoot::BackAppButton())
-            back->Owner().SetActive(true);
+        UiRoot::ShowBackAppButton(true);
         StoryPanels::OpenDialogue(life, startGroup_, [this] {
             SetBackMainStateNone();
             PlayOutcomeDialogue();
@@ -289,8 +282,7 @@ void UIMainPanel::BindButtons() {
     ExtensionMethod::BindButton(*SettingButton, [this, &life] {
         Manager()->OpenPanelRoutine<UISettingPanel>(life, engine::ui::PanelLayer::Common, nullptr);
     });
-    if (engine::ui::Button* back = UiRoot::BackAppButton())
-        rootBackApp_ = back->AddClickListener([this] { FirstTestBackApp(); });
+    UiRoot::BindBackAppButton(life, [this] { FirstTestBackApp(); });
     ExtensionMethod::BindButton(*BackAppButton, [this] { FirstTestBackApp(); });
 
     SetAgeInputField->SetTextWithoutNotify(std::to_string(_userModel->UserModelStorageData().Age));
@@ -337,8 +329,7 @@ void UIMainPanel::SetBackMainStateNone() {
 }
 
 void UIMainPanel::OnHide() {
-    if (engine::ui::Button* back = UiRoot::BackAppButton())
-        back->Owner().SetActive(false);
+    UiRoot::ShowBackAppButton(false);
     auto& assets = Platform::Current().Assets();
     for (const auto& batch : spriteHandle)
         assets.Release(batch);
@@ -346,12 +337,6 @@ void UIMainPanel::OnHide() {
     if (heldTemplate_)
         assets.Release(kLevelButtonAddress);
     heldTemplate_ = false;
-}
-
-void UIMainPanel::OnClose() {
-    if (engine::ui::Button* back = UiRoot::BackAppButton(); back && rootBackApp_)
-        back->RemoveClickListener(rootBackApp_);
-    rootBackApp_ = 0;
 }
 
 void UIMainPanel::ClearUIComponents() {

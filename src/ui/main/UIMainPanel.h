@@ -53,14 +53,11 @@ class UIMainPanel final : public engine::ui::RecordPanel<UIMainPanelData> {
     void FirstTestBackApp();
     void Close1() { CloseSelf(); }
 
-    // The story the map starts with (-1 for none), chosen when it was created.
-    int StartGroup() const { return startGroup_; }
     const std::vector<UIMainPanelLevelButton*>& LevelButtons() const { return buttons_; }
 
   protected:
     void OnInit(engine::ui::PanelData* record) override;
     void OnHide() override;
-    void OnClose() override;
     void ClearUIComponents() override;
 
   private:
@@ -82,7 +79,6 @@ class UIMainPanel final : public engine::ui::RecordPanel<UIMainPanelData> {
     std::vector<engine::BatchHandle<engine::Sprite>> spriteHandle;
     std::vector<UIMainPanelLevelButton*> buttons_;
     bool heldTemplate_ = false;
-    engine::ui::ListenerId rootBackApp_ = 0;
     bool joining_ = false;  // a second tap while a level opens does nothing
 };
 

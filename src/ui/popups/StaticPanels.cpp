@@ -11,11 +11,11 @@ void UIAchievePanel::OnInit(engine::ui::PanelData*) {
 }
 
 void UIAchievePanel::OnShow() {
-    backAppWasShown_ = UiRoot::ShowBackAppButton(false);
+    backAppCover_.Cover();
 }
 
 void UIAchievePanel::OnHide() {
-    UiRoot::ShowBackAppButton(backAppWasShown_);
+    backAppCover_.Uncover();
 }
 
 void UIAchievePanel::ClearUIComponents() {

@@ -6,6 +6,7 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Panel.h"
+#include "src/ui/common/UiRoot.h"
 
 namespace sprout {
 
@@ -26,8 +27,7 @@ class UIAchievePanel final : public engine::ui::RecordPanel<UIAchievePanelData> 
     void ClearUIComponents() override;
 
   private:
-    // It has its own way back: the back-to-host door is hidden while it is up.
-    bool backAppWasShown_ = false;
+    BackAppButtonCover backAppCover_;
 };
 
 // A full-screen tutorial picture: a tap anywhere closes it.

@@ -24,7 +24,6 @@ class UILevel_CountDownPanel final : public engine::ui::RecordPanel<UILevel_Coun
     using RecordPanel::RecordPanel;
 
     engine::ui::Text* CountDownText = nullptr;
-    int Time() const { return _time; }
 
   protected:
     void OnInit(engine::ui::PanelData* record) override;

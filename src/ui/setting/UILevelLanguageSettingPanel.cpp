@@ -37,12 +37,12 @@ void UILevelLanguageSettingPanel::OnInit(engine::ui::PanelData*) {
 }
 
 void UILevelLanguageSettingPanel::OnShow() {
-    backAppWasShown_ = UiRoot::ShowBackAppButton(false);
+    backAppCover_.Cover();
     PlayVoice(Owner(), kPromptVoice);
 }
 
 void UILevelLanguageSettingPanel::OnHide() {
-    UiRoot::ShowBackAppButton(backAppWasShown_);
+    backAppCover_.Uncover();
 }
 
 void UILevelLanguageSettingPanel::ClearUIComponents() {

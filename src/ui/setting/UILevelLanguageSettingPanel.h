@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Toggle.h"
+#include "src/ui/common/UiRoot.h"
 #include "src/ui/setting/LanguageToggles.h"
 
 namespace sprout {
@@ -42,8 +43,7 @@ class UILevelLanguageSettingPanel final
 
   private:
     LanguageToggles languages_;
-    // The back-to-host button under this pop-up: hidden while it is up, then as it was.
-    bool backAppWasShown_ = false;
+    BackAppButtonCover backAppCover_;
     bool started_ = false;
     bool voiceQueued_ = false;
 };

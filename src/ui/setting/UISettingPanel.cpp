@@ -42,11 +42,11 @@ void UISettingPanel::BindSwitch(engine::ui::Toggle& toggle, engine::Observable<b
 }
 
 void UISettingPanel::OnShow() {
-    backAppWasShown_ = UiRoot::ShowBackAppButton(false);
+    backAppCover_.Cover();
 }
 
 void UISettingPanel::OnHide() {
-    UiRoot::ShowBackAppButton(backAppWasShown_);
+    backAppCover_.Uncover();
 }
 
 void UISettingPanel::ClearUIComponents() {

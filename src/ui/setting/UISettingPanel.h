@@ -12,6 +12,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "src/architecture/models/ISettingModel.h"
+#include "src/ui/common/UiRoot.h"
 #include "src/ui/setting/LanguageToggles.h"
 
 namespace sprout {
@@ -48,8 +49,7 @@ class UISettingPanel final : public engine::ui::RecordPanel<UISettingPanelData> 
 
     ISettingModel* _settingModel = nullptr;
     LanguageToggles languages_;
-    // The back-to-host button under this pop-up: hidden while it is up, then as it was.
-    bool backAppWasShown_ = false;
+    BackAppButtonCover backAppCover_;
 };
 
 }  // namespace sprout

@@ -24,7 +24,6 @@ class Typewriter {
     void Start(engine::ui::Text& text, double delay, std::function<void()> done);
     // Shows the whole line now and ends the typing.
     void Finish();
-    bool Running() const { return running_; }
 
   private:
     engine::Task<void> Type(engine::ui::Text& text, double delay, std::function<void()> done);
