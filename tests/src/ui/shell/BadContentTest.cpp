@@ -29,8 +29,7 @@ class BadContentTest : public ShellTest {
         return false;
     }
     void ThroughToTheMap() {
-        Click("Common/UIHomePanel/StartButton");
-        ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
+        ToLanguagePanel();
         Click("Common/UILevelLanguageSettingPanel/StartButton");
         ASSERT_TRUE(Until([&] { return Shown("UIRoleSelectionPanel"); })) << "role selection";
         loop.Steps(2);

@@ -127,6 +127,28 @@ TEST_F(DialoguePanelTest, ReplayAfterTypingPlaysTheLineAgainAndTheLastNextEndsOn
     EXPECT_EQ(ends, 1);
 }
 
+TEST_F(DialoguePanelTest, AnEffectNamedByConsecutiveLinesStaysOneObjectUntilALineNamesNone) {
+    // Group 17001: lines 1 to 4 name FX_Leaves, line 5 names none.
+    RebuildOn(
+        LinkedTree({{"Assets/ProjectAssets/UI/Art/UIPrefab/UIDialoguePanel/FX_Leaves.prefab",
+                     R"({"name": "FX_Leaves", "components": [{"type": "ParticleEmitter"}]})"}}));
+    Open("hans", 17001);
+    ASSERT_TRUE(Until([&] { return Dialogue()->Effect() != nullptr; }));
+    engine::ui::Node* leaves = Dialogue()->Effect();
+    EXPECT_EQ(Dialogue()->EffectName(), "FX_Leaves");
+    EXPECT_EQ(leaves->Parent(), Dialogue()->FxParent);
+    for (int line : {1700102, 1700103, 1700104}) {
+        Next();
+        ASSERT_EQ(Dialogue()->CurrentRow().Id, line);
+        loop.Steps(5);
+        EXPECT_EQ(Dialogue()->Effect(), leaves) << "the same object on line " << line;
+    }
+    Next();
+    EXPECT_EQ(Dialogue()->CurrentRow().Id, 1700105);
+    EXPECT_EQ(Dialogue()->Effect(), nullptr);
+    EXPECT_EQ(Dialogue()->FxParent->ChildCount(), 0u) << "removed, not hidden";
+}
+
 TEST_F(DialoguePanelTest, AGroupTheTablesLackEndsAtOnceWithALogLine) {
     Open("hans", 99001);
     EXPECT_TRUE(Until([&] { return ends == 1; }));

@@ -25,10 +25,6 @@ constexpr const char* kMap = "Common/UIMainPanel/";
 
 class ShellSteps : public ShellTest {
   protected:
-    void ToLanguagePanel() {
-        Click(std::string(kHome) + "StartButton");
-        ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
-    }
     UIMainPanel& Map() { return *app->Panels().GetPanel<UIMainPanel>(); }
     // Taps the dialogue on as a child does, until it has closed; false if it never does.
     bool TapThroughDialogue() {
@@ -44,12 +40,6 @@ class ShellSteps : public ShellTest {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return false;
-    }
-    void WaitForMap() {
-        ASSERT_TRUE(Until([&] {
-            auto* map = app->Panels().GetPanel<UIMainPanel>();
-            return Shown("UIMainPanel") && map->LevelButtons().size() == 6;
-        })) << "map";
     }
 };
 
@@ -206,13 +196,10 @@ class MapStoryTest : public ShellSteps, public ::testing::WithParamInterface<Sto
 TEST_P(MapStoryTest, TheMapPlaysTheStoryItsStateAsksFor) {
     const StoryCase& c = MapStoryTest::GetParam();
     StartRun("hans");
-    User().SkinId = 1;
     Progress().BackMainState = c.state;
     Progress().PassLevels = c.passed;
     Progress().NowLevelId = 3001;
-    ToLanguagePanel();
-    Click(std::string(kLanguage) + "StartButton");
-    WaitForMap();
+    HomeToMap();
     loop.Steps(10);
     for (const auto& story : c.stories)
         EXPECT_TRUE(Until([&] { return Logged(story); })) << story;
@@ -272,10 +259,7 @@ TEST_F(MapTest, TheBackToHostButtonsHandControlBack) {
     host.ClearSent();
     host.Deliver("ReceiveFlutterData", StartData("hans", "", "run-2"));
     ASSERT_TRUE(Until([&] { return Shown("UIHomePanel"); }));
-    User().SkinId = 1;
-    ToLanguagePanel();
-    Click(std::string(kLanguage) + "StartButton");
-    WaitForMap();
+    HomeToMap();
     Click(std::string(kMap) + "BackAppButton");
     EXPECT_TRUE(Until([&] {
         return std::ranges::find(host.Sent(), std::string(R"({"code":"back","data":""})")) !=

@@ -75,8 +75,7 @@ TEST_P(ScreensTest, EveryScreenOfTheShell) {
     Check("clear-data-check");
     Click("PopUI/UIClearDataConfirmPanel/Board/CloseButton");
 
-    Click("Common/UIHomePanel/StartButton");
-    ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
+    ToLanguagePanel();
     Check("language");
 
     Click("Common/UILevelLanguageSettingPanel/StartButton");
@@ -112,10 +111,7 @@ TEST_P(ScreensTest, EveryScreenOfTheShell) {
         }));
         ASSERT_LT(line, 20);
     }
-    ASSERT_TRUE(Until([&] {
-        auto* map = app->Panels().GetPanel<UIMainPanel>();
-        return Shown("UIMainPanel") && map->LevelButtons().size() == 6;
-    }));
+    WaitForMap();
     loop.Steps(5);
     Check("map");
 
@@ -151,14 +147,7 @@ TEST_P(ScreensTest, EveryScreenOfTheShell) {
     host.Deliver("ReceiveFlutterData", StartData(lang.host, "", "run-2"));
     ASSERT_TRUE(Until([&] { return Shown("UIHomePanel"); }));
     Progress().PassLevels = {1001, 2001};
-    User().SkinId = 1;
-    Click("Common/UIHomePanel/StartButton");
-    ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
-    Click("Common/UILevelLanguageSettingPanel/StartButton");
-    ASSERT_TRUE(Until([&] {
-        auto* map = app->Panels().GetPanel<UIMainPanel>();
-        return map && Shown("UIMainPanel") && map->LevelButtons().size() == 6;
-    }));
+    HomeToMap();
     loop.Steps(5);
     Check("map-progress");
 

@@ -18,14 +18,7 @@ class SettingsTest : public ShellTest {
   protected:
     void OpenMap() {
         StartRun("hans");
-        User().SkinId = 1;
-        Click("Common/UIHomePanel/StartButton");
-        ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
-        Click("Common/UILevelLanguageSettingPanel/StartButton");
-        ASSERT_TRUE(Until([&] {
-            auto* map = app->Panels().GetPanel<UIMainPanel>();
-            return Shown("UIMainPanel") && map->LevelButtons().size() == 6;
-        }));
+        HomeToMap();
     }
     void OpenSettings() {
         Click("Common/UIMainPanel/SettingButton");
@@ -92,8 +85,7 @@ TEST_F(SettingsTest, ChoosingALanguageChangesEveryTextOnScreenAndTheVoices) {
 
 TEST_F(SettingsTest, TheLanguageChoiceVoicesItsPromptInTheLanguageJustChosen) {
     StartRun("hans");
-    Click("Common/UIHomePanel/StartButton");
-    ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
+    ToLanguagePanel();
     played.clear();
     driver->SetToggle("Common/UILevelLanguageSettingPanel/Languages/EnglishToggle", true);
     ASSERT_TRUE(Until([&] { return !played.empty(); }));
@@ -107,8 +99,7 @@ TEST_F(SettingsTest, TheLanguageChoiceVoicesItsPromptInTheLanguageJustChosen) {
 
 TEST_F(SettingsTest, TapsOnTheScreenBelowTheLoadingBarDoNothing) {
     StartRun("hans");
-    Click("Common/UIHomePanel/StartButton");
-    ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
+    ToLanguagePanel();
     Click("Common/UILevelLanguageSettingPanel/StartButton");
     ASSERT_TRUE(Until([&] {
         auto* loading = app->Panels().Get("LoadingPanel");

@@ -25,6 +25,7 @@
 #include "src/architecture/models/IGameLevelModel.h"
 #include "src/architecture/models/IUserModel.h"
 #include "src/config/ConfigManager.h"
+#include "src/ui/main/UIMainPanel.h"
 #include "tests/support/TempFolder.h"
 
 namespace sprout::test {
@@ -87,9 +88,13 @@ class ShellTest : public ::testing::Test {
                 fs::create_symlink(entry.path(), to);
         }
         for (const auto& [address, text] : changes) {
-            fs::remove(root / fs::u8path(address));
-            if (text)
-                std::ofstream(root / fs::u8path(address)) << text;
+            const fs::path file = root / fs::u8path(address);
+            fs::remove(file);
+            if (!text)
+                continue;
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << text;
+            EXPECT_TRUE(fs::exists(file)) << address;
         }
         return root;
     }
@@ -118,6 +123,26 @@ class ShellTest : public ::testing::Test {
     void StartRun(const std::string& lang, const std::string& nowcode = "") {
         host.Deliver("ReceiveFlutterData", StartData(lang, nowcode));
         ASSERT_TRUE(Until([&] { return Shown("UIHomePanel"); })) << "home";
+    }
+
+    // Home's start, then the language panel.
+    void ToLanguagePanel() {
+        driver->Click("Common/UIHomePanel/StartButton");
+        ASSERT_TRUE(Until([&] { return Shown("UILevelLanguageSettingPanel"); }));
+    }
+    // The map shown with its six buttons.
+    void WaitForMap() {
+        ASSERT_TRUE(Until([&] {
+            auto* map = app->Panels().GetPanel<UIMainPanel>();
+            return map && Shown("UIMainPanel") && map->LevelButtons().size() == 6;
+        })) << "map";
+    }
+    // From the home panel to the map as a child who has a role: home, language, map.
+    void HomeToMap() {
+        User().SkinId = 1;
+        ToLanguagePanel();
+        driver->Click("Common/UILevelLanguageSettingPanel/StartButton");
+        WaitForMap();
     }
 
     template <class Pred>
