@@ -18,6 +18,7 @@ from pathlib import Path
 
 SCRIPT = None
 FIXTURE = Path(__file__).resolve().parent / "fixture"
+OUTPUTS = 17  # the fixture's pictures, voice clips (three languages each) and sounds
 
 
 def decode_png(path):
@@ -68,9 +69,9 @@ class ContentPipelineTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp)
 
-    def generate(self):
+    def generate(self, cache="cache"):
         done = subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
-                               "--out", str(self.out), "--cache", str(self.tmp / "cache")],
+                               "--out", str(self.out), "--cache", str(self.tmp / cache)],
                               capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout
@@ -97,6 +98,8 @@ class ContentPipelineTest(unittest.TestCase):
         self.generate()
         for address in ["Voice/sc/hello.mp3", "Voice/tw/hello.mp3", "Voice/en/hello.mp3",
                         "Voice/sc/start.mp3", "Voice/tw/start.mp3", "Voice/en/start.mp3",
+                        "Voice/sc/guide_0.mp3", "Voice/tw/guide_0.mp3", "Voice/en/guide_0.mp3",
+                        "Voice/sc/guide_1.mp3", "Voice/tw/guide_1.mp3", "Voice/en/guide_1.mp3",
                         "Sound/click.mp3", "Music/tune.mp3"]:
             with self.subTest(address=address):
                 seconds, rms = decode_mp3(self.out / address)
@@ -109,10 +112,34 @@ class ContentPipelineTest(unittest.TestCase):
         clips = {(self.out / f"Voice/{code}/hello.mp3").read_bytes() for code in ("sc", "tw", "en")}
         self.assertEqual(len(clips), 3)
 
+    def test_each_piece_of_a_term_is_a_clip_a_language_speaking_only_that_piece(self):
+        # Guide/1 is "…;…" in each language: parts 0 and 1 are six clips, none alike.
+        self.generate()
+        pieces = {(code, part): (self.out / f"Voice/{code}/guide_{part}.mp3").read_bytes()
+                  for code in ("sc", "tw", "en") for part in (0, 1)}
+        self.assertEqual(len(set(pieces.values())), 6)
+        # The same addresses voiced from the pieces' own texts, with a cache of their own, are the
+        # same clips: the part speaks its piece, not the whole text.
+        terms = json.loads((self.content / "localization/terms.json").read_text(encoding="utf-8"))
+        texts = terms["Guide/1"]
+
+        def as_lines(d):
+            for entry in d["voices"]:
+                if "part" in entry:
+                    entry["lines"] = {code: texts[lang].split(";")[entry["part"]]
+                                      for code, lang in (("sc", "zh"), ("tw", "zh-HK"), ("en", "en"))}
+                    del entry["term"], entry["part"]
+
+        self.edit_json("voices/lines.json", as_lines)
+        self.assertIn(f"{OUTPUTS} generated, 0 cached", self.generate(cache="cache-lines"))
+        for (code, part), clip in pieces.items():
+            with self.subTest(clip=f"{code} piece {part}"):
+                self.assertEqual((self.out / f"Voice/{code}/guide_{part}.mp3").read_bytes(), clip)
+
     def test_a_second_run_regenerates_nothing_and_a_changed_source_only_itself(self):
-        self.assertIn("11 generated assets: 11 generated, 0 cached", self.generate())
+        self.assertIn(f"{OUTPUTS} generated assets: {OUTPUTS} generated, 0 cached", self.generate())
         before = {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()}
-        self.assertIn("11 generated assets: 0 generated, 11 cached", self.generate())
+        self.assertIn(f"{OUTPUTS} generated assets: 0 generated, {OUTPUTS} cached", self.generate())
         self.assertEqual(before, {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()})
 
         cases = [
@@ -125,6 +152,9 @@ class ContentPipelineTest(unittest.TestCase):
             ("a term a voice speaks", lambda: self.edit_json(
                 "localization/terms.json", lambda d: d["开始"].update({"zh-HK": "開始啦"})),
              {"Voice/tw/start.mp3"}),
+            ("one piece of a term", lambda: self.edit_json(
+                "localization/terms.json", lambda d: d["Guide/1"].update(zh="点一下耳朵;说完了就点停止")),
+             {"Voice/sc/guide_1.mp3"}),
             ("a tune", lambda: self.edit_json(
                 "sounds/sounds.json", lambda d: d["sounds"][1].update(volume=0.3)),
              {"Music/tune.mp3"}),
@@ -139,7 +169,7 @@ class ContentPipelineTest(unittest.TestCase):
             with self.subTest(source=name):
                 before = {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()}
                 change()
-                self.assertIn(f": {len(changed)} generated, {11 - len(changed)} cached", self.generate())
+                self.assertIn(f": {len(changed)} generated, {OUTPUTS - len(changed)} cached", self.generate())
                 after = {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()}
                 differ = {str(p.relative_to(self.out)) for p in after if after[p] != before.get(p)}
                 self.assertEqual(differ, changed)
@@ -149,7 +179,7 @@ class ContentPipelineTest(unittest.TestCase):
         picture = self.out / "Art/square.png"
         kept = picture.read_bytes()
         picture.unlink()
-        self.assertIn(": 0 generated, 11 cached", self.generate())
+        self.assertIn(f": 0 generated, {OUTPUTS} cached", self.generate())
         self.assertEqual(picture.read_bytes(), kept)
 
     def test_the_checks_pass_on_whole_content(self):
@@ -185,6 +215,13 @@ class ContentPipelineTest(unittest.TestCase):
             ("a table row naming a missing picture", lambda: self.edit_json(
                 "tables/LevelConfig.json", lambda d: d.append({"Id": 3, "Picture": "missing"})),
              ["'Art/missing.png'", "LevelConfig.Picture (row 3)"]),
+            ("a term with more pieces in one language", lambda: self.edit_json(
+                "localization/terms.json", lambda d: d["Guide/1"].update(zh="点一下;耳朵;停止")),
+             ["'Guide/1'", "number of ';' pieces", "3 in zh", "2 in en"]),
+            ("a voiced piece that is empty", lambda: self.edit_json(
+                "localization/terms.json", lambda d: d.update({"Guide/1": {
+                    "zh": "点一下耳朵; ", "zh-HK": "㩒一下耳仔;", "en": "Tap the ear;"}})),
+             ["voices[3]", "piece 1 of term 'Guide/1' is empty"]),
         ]
         self.generate()
         pristine = self.tmp / "pristine"
@@ -209,6 +246,16 @@ class ContentPipelineTest(unittest.TestCase):
              lambda d: d["voices"][0].update(address="Voice/hello.mp3"), ["voices[0]", "{lang}"]),
             ("a picture without its SVG", "art/pictures.json",
              lambda d: d["pictures"][0].update(source="nothing.svg"), ["pictures[0]", "nothing.svg"]),
+            ("a part without a term", "voices/lines.json",
+             lambda d: d["voices"][2].pop("term"), ["voices[2]", "part needs a term"]),
+            ("a part past the term's pieces", "voices/lines.json",
+             lambda d: d["voices"][3].update(part=2), ["voices[3]", "piece 2 of term 'Guide/1' is missing"]),
+            ("an empty piece", "localization/terms.json",
+             lambda d: d["Guide/1"].update({"zh": "点一下耳朵;", "zh-HK": "㩒一下耳仔;", "en": "Tap the ear;"}),
+             ["voices[3]", "piece 1 of term 'Guide/1' is empty"]),
+            ("a piece count that differs between languages", "localization/terms.json",
+             lambda d: d["Guide/1"].update({"zh-HK": "㩒一下;耳仔;停止"}),
+             ["'Guide/1'", "number of ';' pieces", "3 in zh-HK"]),
         ]
         pristine = self.tmp / "pristine"
         shutil.copytree(self.content, pristine)
