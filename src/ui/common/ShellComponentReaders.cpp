@@ -8,6 +8,7 @@
 #include "src/ui/common/FollowTarget.h"
 #include "src/ui/common/ProgressParticle.h"
 #include "src/ui/common/ProgressTimeZoom.h"
+#include "src/ui/guide/UILevel_Guide_DialogBox.h"
 #include "src/ui/main/UIMainPanelLevelButton.h"
 
 namespace sprout {
@@ -31,6 +32,9 @@ void RegisterShellComponentReaders(engine::ui::PrefabInstantiator& instantiator)
     instantiator.RegisterComponent("UIMainPanelLevelButton", [](Node& node, Node&, const Json&) {
         node.AddComponent<UIMainPanelLevelButton>();
     });
+    instantiator.RegisterComponent(
+        std::string(UILevel_Guide_DialogBox::kComponentName),
+        [](Node& node, Node&, const Json&) { node.AddComponent<UILevel_Guide_DialogBox>(); });
     instantiator.RegisterComponent("ClickFx", [](Node& node, Node&, const Json& fields) {
         node.AddComponent<ClickFx>(fields.value("burst", 12), fields.value("seconds", 0.8));
     });

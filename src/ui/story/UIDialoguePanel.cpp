@@ -214,12 +214,13 @@ engine::Task<void> UIDialoguePanel::PlayVoice(std::string address, std::uint64_t
     } catch (const std::exception&) {
         clip = nullptr;
     }
+    if (!clip)
+        engine::log::Warning("没有这个语音 {}", address);
     if (line != lineShown_)
-        co_return;  // the child has gone on
+        co_return;  // the child has gone on; that line's voice would talk over this one
     if (!clip) {
         _isPlayNpcAudio = false;
         RefreshButtons();
-        engine::log::Warning("没有这个语音 {}", address);
         co_return;
     }
     Voice->Stop();

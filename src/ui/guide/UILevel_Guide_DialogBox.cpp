@@ -1,0 +1,194 @@
+#include "src/ui/guide/UILevel_Guide_DialogBox.h"
+
+#include <spdlog/fmt/fmt.h>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/assets/AssetCatalogue.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Log.h"
+#include "engine/core/MessageBroker.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/Node.h"
+#include "engine/ui/NodeTweens.h"
+#include "src/architecture/GameConfig.h"
+#include "src/architecture/OrrinArchitecture.h"
+#include "src/architecture/Platform.h"
+#include "src/architecture/messages/GuideDialogEnd.h"
+#include "src/ui/common/Voice.h"
+#include "src/ui/guide/UILevel_GuidePanel.h"
+#include "src/ui/toolkit/ExtensionMethod.h"
+#include "src/ui/toolkit/Utils.h"
+
+namespace sprout {
+
+namespace {
+
+template <class T>
+T& Require(engine::ui::Node& box, std::string_view path) {
+    engine::ui::Node* node = box.Find(path);
+    T* component = node ? node->GetComponent<T>() : nullptr;
+    if (!component)
+        throw std::runtime_error(fmt::format("UILevel_Guide_DialogBox: no \"{}\"", path));
+    return *component;
+}
+
+engine::ui::Node& RequireNode(engine::ui::Node& box, std::string_view path) {
+    engine::ui::Node* node = box.Find(path);
+    if (!node)
+        throw std::runtime_error(fmt::format("UILevel_Guide_DialogBox: no \"{}\"", path));
+    return *node;
+}
+
+}  // namespace
+
+UILevel_Guide_DialogBox::UILevel_Guide_DialogBox(engine::ui::Node& owner) : Component(owner) {}
+
+UILevel_Guide_DialogBox::~UILevel_Guide_DialogBox() {
+    _actionController.Finish();
+    if (!Platform::IsInstalled())
+        return;
+    auto& assets = Platform::Current().Assets();
+    for (const auto& address : _abAudiolist)
+        assets.Release(address);
+    _abAudiolist.clear();
+}
+
+void UILevel_Guide_DialogBox::Bind() {
+    engine::ui::Node& box = Owner();
+    MessageRoot = &RequireNode(box, "MessageRoot");
+    CharacterPaintingLeftImg =
+        &Require<engine::ui::Image>(box, "MessageRoot/CharacterPaintingLeftImg");
+    DialogueBg = &RequireNode(box, "MessageRoot/DialogueBg");
+    DialogueText = &Require<engine::ui::Text>(box, "MessageRoot/DialogueText");
+    DialogueNameLeft = &Require<engine::ui::Text>(box, "MessageRoot/DialogueNameLeft");
+    ReStartButton = &Require<engine::ui::Button>(box, "MessageRoot/ReStartButton");
+    RePlayAudioButton = &Require<engine::ui::Button>(box, "MessageRoot/RePlayAudioButton");
+    NextButton = &Require<engine::ui::Button>(box, "MessageRoot/NextButton");
+    Voice = &Require<engine::audio::AudioSource>(box, "Voice");
+    _userModel = &OrrinArchitecture::Get<IUserModel>();
+    if (GameConfig::GameLanguage == GameLanguage::EN)
+        textDelay = Typewriter::kEnglishDelay;
+    ExtensionMethod::BindButton(*ReStartButton, [this] { TouchRestart(); });
+    ExtensionMethod::BindButton(*RePlayAudioButton, [this] { TouchRestart(); });
+    ExtensionMethod::BindButton(*NextButton, [this] { NextLine(); });
+}
+
+void UILevel_Guide_DialogBox::ShowDialogs(std::vector<std::string> lines,
+                                          const std::string& picture, const std::string& name,
+                                          int rowId, UILevel_GuidePanel& panel) {
+    _guidePanel = &panel;
+    _rowId = rowId;
+    MessageRoot->SetActive(false);
+    const std::string address = std::string(Utils::kVerticalDrawingFolder) + picture + ".png";
+    if (SpriteSet::Show(*CharacterPaintingLeftImg, panel.TempSprites().Find(address))) {
+        CharacterPaintingLeftImg->Owner().SetActive(true);
+    } else {
+        engine::log::Warning("Guide {}: no picture {}", rowId, address);
+        CharacterPaintingLeftImg->Owner().SetActive(false);
+    }
+    const std::string nameKey = "Dialogue/Name/" + name;
+    DialogueNameLeft->SetValue(Platform::Current().Localization().Translate(nameKey));
+    _currentIndex = 0;
+    _chats = std::move(lines);
+    MoveIn();
+    ShowDialog(0);
+}
+
+void UILevel_Guide_DialogBox::MoveIn() {
+    _isMoveOut = false;
+    MessageRoot->Transform().anchoredPosition.y = kHiddenY;
+    MessageRoot->SetActive(true);
+    engine::ui::TweenAnchoredY(*MessageRoot, 0, kSlideSeconds, {.ease = engine::Ease::InOutQuad});
+}
+
+void UILevel_Guide_DialogBox::ShowDialog(int index) {
+    if (_currentIndex < static_cast<int>(_chats.size()))
+        ShowDialogueLine(_chats[index]);
+}
+
+void UILevel_Guide_DialogBox::ShowDialogueLine(const std::string& line) {
+    ++lineShown_;
+    _dialogueLine = line;
+    DialogueText->SetValue(_dialogueLine);
+    _isAction = _isInput = true;
+    PlayAudio(VoiceAddress(_rowId, _currentIndex), lineShown_).Forget(Owner().Life());
+    _actionController.Start(*DialogueText, textDelay, [this] { _isAction = _isInput = false; });
+}
+
+std::string UILevel_Guide_DialogBox::VoiceAddress(int rowId, int index) {
+    return fmt::format("{}Guide_{}_{}_{}.mp3", kVoiceFolder, rowId,
+                       VoiceLanguageCode(GameConfig::GameLanguage), index);
+}
+
+engine::Task<void> UILevel_Guide_DialogBox::PlayAudio(std::string address, std::uint64_t line) {
+    _isPlayNpcAudio = true;
+    UpdateTouchTip();
+    std::shared_ptr<const engine::AudioClip> clip;
+    try {
+        clip = co_await Platform::Current().Assets().Load<engine::AudioClip>(address);
+        _abAudiolist.push_back(address);
+    } catch (const std::exception&) {
+        clip = nullptr;
+    }
+    if (!clip)
+        engine::log::Warning("没有这个语音 {}", address);
+    if (line != lineShown_)
+        co_return;  // the child has gone on; that line's voice would talk over this one
+    if (!clip) {
+        _isPlayNpcAudio = false;
+        UpdateTouchTip();
+        co_return;
+    }
+    Voice->Stop();
+    Voice->SetClip(clip);
+    Voice->Play();
+    engine::FrameLoop::Require().After(Owner().Life(), clip->Length(), [this, line] {
+        if (line != lineShown_)
+            return;
+        _isPlayNpcAudio = false;
+        UpdateTouchTip();
+    });
+}
+
+void UILevel_Guide_DialogBox::UpdateTouchTip() {
+    NextButton->Owner().SetActive(true);
+    RePlayAudioButton->Owner().SetActive(!_isMoveOut && !_isPlayNpcAudio);
+}
+
+void UILevel_Guide_DialogBox::TouchRestart() {
+    if (_isPlayNpcAudio || _isMoveOut)
+        return;
+    if (_isAction) {
+        _actionController.Finish();
+        _isAction = _isInput = false;
+        return;
+    }
+    ShowDialogueLine(_dialogueLine);
+}
+
+void UILevel_Guide_DialogBox::NextLine() {
+    // One slide out per dialog: a second tap on the last line would end the next step too.
+    if (_isMoveOut)
+        return;
+    if (_currentIndex >= static_cast<int>(_chats.size()) - 1) {
+        MoveOut();
+        return;
+    }
+    ++_currentIndex;
+    ShowDialog(_currentIndex);
+}
+
+void UILevel_Guide_DialogBox::MoveOut() {
+    _isMoveOut = true;
+    UpdateTouchTip();
+    engine::ui::TweenAnchoredY(*MessageRoot, kHiddenY, kSlideSeconds,
+                               {.ease = engine::Ease::InOutQuad, .onComplete = [this] {
+                                    _actionController.Finish();
+                                    Owner().SetActive(false);
+                                    engine::MessageBroker::Default().Publish(GuideDialogEnd{});
+                                }});
+}
+
+}  // namespace sprout
