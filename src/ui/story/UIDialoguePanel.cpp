@@ -66,6 +66,7 @@ engine::Task<void> UIDialoguePanel::Init() {
         EndOnce([this] { SlideOut(); });
         co_return;
     }
+    engine::log::Info("Dialogue group {} plays", mData->DialogueGroupId);
     for (const auto& path : paths)
         _tempSprites.Insert(path);
     spriteHandle_ = co_await Utils::PreloadAbSprite(_tempSprites.Addresses(), {});

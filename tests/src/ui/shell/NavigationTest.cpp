@@ -13,6 +13,7 @@
 #include "src/ui/home/UIHomePanel.h"
 #include "src/ui/main/UIMainPanel.h"
 #include "src/ui/story/UIDialoguePanel.h"
+#include "src/ui/story/UIPlotPanel.h"
 #include "tests/src/ui/shell/ShellFixture.h"
 
 namespace sprout::test {
@@ -91,9 +92,10 @@ TEST_P(NavigationTest, FirstUseGoesThroughLanguageAndRoleSelectionToTheMap) {
     EXPECT_EQ(User().SkinId, 2);
     EXPECT_EQ(OrrinArchitecture::Get<IUserModel>().GetCharacterPaintingImgPrefix(), "女_非洲_01_");
     EXPECT_FALSE(app->Panels().Get("UIRoleSelectionPanel"));
-    // The role-selection story: its video (not made yet, so it ends with a log line), then its
-    // dialogue, tapped through to its end.
-    EXPECT_TRUE(Until([&] { return Logged("Plot 1001 ends without its video"); }));
+    // The role-selection story: its video (skipped), then its dialogue, tapped through to its end.
+    EXPECT_TRUE(Until([&] { return Logged("Video/Plot/开场剧情"); }));
+    if (auto* plot = app->Panels().GetPanel<UIPlotPanel>())
+        plot->JumpButton->Click();
     ASSERT_TRUE(Until([&] { return Shown("UIDialoguePanel"); }));
     auto* dialogue = app->Panels().GetPanel<UIDialoguePanel>();
     ASSERT_TRUE(Until([&] { return dialogue->CurrentRow().Id == 1700101; }));
@@ -201,9 +203,10 @@ TEST_P(MapStoryTest, TheMapPlaysTheStoryItsStateAsksFor) {
     Progress().NowLevelId = 3001;
     HomeToMap();
     loop.Steps(10);
-    for (const auto& story : c.stories)
+    for (const auto& story : c.stories) {
         EXPECT_TRUE(Until([&] { return Logged(story); })) << story;
-    EXPECT_TRUE(TapThroughDialogue());
+        EXPECT_TRUE(TapThroughDialogue());
+    }
     EXPECT_EQ(Progress().BackMainState, c.after);
     EXPECT_EQ(Progress().NowLevelId, c.state == BackMainState::None ? 3001 : -1);
     for (auto* button : Map().LevelButtons()) {
@@ -230,20 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
         StoryCase{BackMainState::None, {}, {}, BackMainState::None},
         StoryCase{BackMainState::ShowDialogLevel1_3,
                   {1001, 3001},
-                  {"Dialogue group 8001"},
+                  {"Dialogue group 8001 plays"},
                   BackMainState::None},
         StoryCase{BackMainState::ShowDialogLevel1_5,
                   {5001},
-                  {"Dialogue group 16001"},
+                  {"Dialogue group 16001 plays"},
                   BackMainState::None},
         StoryCase{BackMainState::ShowDialogLevel1_6,
                   {6001},
-                  {"Dialogue group 14001"},
+                  {"Dialogue group 14001 plays"},
                   BackMainState::None},
         // All six passed: the outcome story instead of the return dialogue; the state stays.
         StoryCase{BackMainState::ShowDialogLevel1_6,
                   {1001, 2001, 3001, 4001, 5001, 6001},
-                  {"Dialogue group 18001", "Plot 1002"},
+                  {"Dialogue group 18001 plays", "Video/Plot/结局剧情"},
                   BackMainState::ShowDialogLevel1_6}));
 
 TEST_F(MapTest, TheBackToHostButtonsHandControlBack) {

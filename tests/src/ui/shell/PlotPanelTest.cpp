@@ -73,6 +73,7 @@ TEST_F(PlotPanelTest, SkippingEndsTheStoryBeforeThePanelCloses) {
 }
 
 TEST_F(PlotPanelTest, AMissingVideoEndsTheStoryWithALogLine) {
+    RebuildOn(LinkedTree({{"StreamingAssets/Video/Plot/结局剧情.mp4", nullptr}}));
     OpenPlot(1002);
     EXPECT_TRUE(Until([&] { return ends == 1; }));
     EXPECT_TRUE(Logged("Plot 1002 ends without its video"));
