@@ -1,5 +1,6 @@
-// Writes a picture as a PNG file (SDL2_image), for screenshots.
-// Errors: returns false and logs the path and SDL's reason.
+// Writes a picture as a PNG file (libpng), for screenshots and contact sheets. Compressed for
+// speed rather than size: tests write hundreds of screens.
+// Errors: returns false and logs the path and libpng's reason.
 #pragma once
 
 #include <filesystem>

@@ -70,6 +70,8 @@ class UIDialoguePanel final : public engine::ui::RecordPanel<UIDialoguePanelData
     // What the tests and the guide read.
     const DialogueConfig::Row& CurrentRow() const { return _row; }
     bool Typing() const { return _isAction; }
+    // Its pictures loaded and its first line shown: taps count.
+    bool Ready() const { return _isCanTouch; }
     double TextDelay() const { return textDelay; }
     const std::string& EffectName() const { return effectName_; }
     engine::ui::Node* Effect() const { return effect_.Get(); }

@@ -5,10 +5,6 @@
 #include <filesystem>
 #include <set>
 
-#include "engine/render/PngFile.h"
-#include "engine/ui/ParticleEmitter.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/Utf8.h"
 #include "src/ui/main/UIMainPanel.h"
 #include "src/ui/popups/BackAppTipPanel.h"
 #include "src/ui/popups/UILevel_CountDownPanel.h"
@@ -20,45 +16,9 @@ namespace {
 
 class ScreensTest : public ShellTest, public ::testing::WithParamInterface<Language> {
   protected:
-    // Draws the screen, saves it and checks what the captions and pictures left on it.
     void Check(const std::string& name) {
-        SCOPED_TRACE(name);
-        const engine::Texture shot = Screenshot();
-        const auto folder = std::filesystem::path(SPROUT_SCREENS_DIR) / GetParam().voice;
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(engine::render::SavePng(
-            shot, folder / (std::to_string(++shots_) + "-" + name + ".png")));
-
-        std::map<const engine::ui::Node*, int> glyphs;
-        for (const auto& c : renderer->LastFrame().Commands()) {
-            if (c.node && c.node->GetComponent<engine::ui::ParticleEmitter>())
-                continue;  // sparks may fly past the edge
-            const bool inside = c.dest.x >= -1 && c.dest.y >= -1 && c.dest.x + c.dest.w <= 1921 &&
-                                c.dest.y + c.dest.h <= 1081;
-            EXPECT_TRUE(inside) << (c.node ? c.node->Path() : "?") << " at " << c.dest.x << ","
-                                << c.dest.y << " " << c.dest.w << "x" << c.dest.h;
-            if (c.glyphIndex >= 0 && c.color.a > 0 && c.dest.w > 0 && c.dest.h > 0)
-                ++glyphs[c.node];
-        }
-        int captions = 0;
-        app->Panels().Root().Walk(
-            [&](engine::ui::Node& node) {
-                auto* text = node.GetComponent<engine::ui::Text>();
-                if (!text || !text->Enabled() || text->color.a == 0)
-                    return;
-                const std::string_view shown = text->VisibleText();
-                int visible = 0;
-                for (size_t at = 0; at < shown.size(); at = engine::ui::utf8::Next(shown, at))
-                    visible += shown[at] != ' ';
-                if (visible == 0)
-                    return;
-                ++captions;
-                EXPECT_EQ(glyphs[&node], visible) << node.Path() << " \"" << text->Value() << "\"";
-            },
-            true);
-        EXPECT_GT(captions, 0) << "a screen without a caption";
-        for (const auto& line : log.Lines())
-            EXPECT_EQ(line.text.find("has no glyph"), std::string::npos) << line.text;
+        CheckScreen(std::filesystem::path(SPROUT_SCREENS_DIR) / GetParam().voice,
+                    std::to_string(++shots_) + "-" + name);
     }
 
     int shots_ = 0;

@@ -15,10 +15,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/TestLoop.h"
 #include "engine/host/InMemoryHostBridge.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/SoftwareTarget.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/store/MemoryStore.h"
+#include "engine/ui/ParticleEmitter.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiDriver.h"
+#include "engine/ui/Utf8.h"
 #include "src/app/SproutApp.h"
 #include "src/architecture/GameConfig.h"
 #include "src/architecture/OrrinArchitecture.h"
@@ -181,6 +185,46 @@ class ShellTest : public ::testing::Test {
         }
         renderer->Draw(app->Panels().Root());
         return target->ReadPixels();
+    }
+
+    // Draws the screen, saves it as folder/name.png and checks what the captions and pictures
+    // left on it: every caption drawn with the font's own glyphs, nothing outside the canvas.
+    void CheckScreen(const std::filesystem::path& folder, const std::string& name) {
+        SCOPED_TRACE(name);
+        const engine::Texture shot = Screenshot();
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(engine::render::SavePng(shot, folder / (name + ".png")));
+
+        std::map<const engine::ui::Node*, int> glyphs;
+        for (const auto& c : renderer->LastFrame().Commands()) {
+            if (c.node && c.node->GetComponent<engine::ui::ParticleEmitter>())
+                continue;  // sparks may fly past the edge
+            const bool inside = c.dest.x >= -1 && c.dest.y >= -1 && c.dest.x + c.dest.w <= 1921 &&
+                                c.dest.y + c.dest.h <= 1081;
+            EXPECT_TRUE(inside) << (c.node ? c.node->Path() : "?") << " at " << c.dest.x << ","
+                                << c.dest.y << " " << c.dest.w << "x" << c.dest.h;
+            if (c.glyphIndex >= 0 && c.color.a > 0 && c.dest.w > 0 && c.dest.h > 0)
+                ++glyphs[c.node];
+        }
+        int captions = 0;
+        app->Panels().Root().Walk(
+            [&](engine::ui::Node& node) {
+                auto* text = node.GetComponent<engine::ui::Text>();
+                if (!text || !text->Enabled() || text->color.a == 0)
+                    return;
+                const std::string_view shown = text->VisibleText();
+                int visible = 0;
+                for (size_t at = 0; at < shown.size(); at = engine::ui::utf8::Next(shown, at))
+                    visible += shown[at] != ' ';
+                if (visible == 0)
+                    return;
+                ++captions;
+                EXPECT_EQ(glyphs[&node], visible) << node.Path() << " \"" << text->Value() << "\"";
+            },
+            true);
+        EXPECT_GT(captions, 0) << "a screen without a caption";
+        for (const auto& line : log.Lines())
+            EXPECT_EQ(line.text.find("has no glyph"), std::string::npos) << line.text;
     }
 
     sprout::testing::TempFolder folder;
