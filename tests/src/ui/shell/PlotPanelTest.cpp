@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 class PlotPanelTest : public ShellTest {
   protected:
     void WithClip() {
-        const fs::path assets = LinkedTree({});
+        const fs::path assets = LinkedTree({{"StreamingAssets/Video/Plot/开场剧情.mp4", nullptr}});
         const fs::path video = assets / fs::u8path("StreamingAssets/Video/Plot/开场剧情.mp4");
         fs::create_directories(video.parent_path());
         fs::create_symlink(engine::video::test::ColourClip(), video);

@@ -9,6 +9,7 @@
 #include "src/ui/popups/BackAppTipPanel.h"
 #include "src/ui/popups/UILevel_CountDownPanel.h"
 #include "src/ui/story/UIDialoguePanel.h"
+#include "src/ui/story/UIPlotPanel.h"
 #include "tests/src/ui/shell/ShellFixture.h"
 
 namespace sprout::test {
@@ -53,7 +54,12 @@ TEST_P(ScreensTest, EveryScreenOfTheShell) {
     Check("role-selection-girl");
 
     Click("Common/UIRoleSelectionPanel/StartButton");
-    // The role-selection story over the map: each line once it is typed out, the box at rest.
+    // The opening video, skipped (its frames are in the story's contact sheet), then the
+    // role-selection story over the map: each line once it is typed out, the box at rest.
+    ASSERT_TRUE(
+        Until([&] { return app->Panels().IsOpen<UIPlotPanel>() || Shown("UIDialoguePanel"); }));
+    if (auto* plot = app->Panels().GetPanel<UIPlotPanel>())
+        plot->JumpButton->Click();
     ASSERT_TRUE(Until([&] { return Shown("UIDialoguePanel"); }));
     for (int line = 0; app->Panels().Get("UIDialoguePanel"); ++line) {
         auto* dialogue = app->Panels().GetPanel<UIDialoguePanel>();
