@@ -1,28 +1,44 @@
 #include "src/ui/story/Typewriter.h"
 
-#include "engine/core/Awaiters.h"
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/FrameLoop.h"
 
 namespace sprout {
 
 void Typewriter::Start(engine::ui::Text& text, double delay, std::function<void()> done) {
-    // Ending the last run's Lifetime ends its routine where it waits.
+    // Ending the last line's Lifetime ends its per-frame callback.
     run_ = std::make_unique<engine::Lifetime>();
     text_ = &text;
+    done_ = std::move(done);
+    delay_ = delay;
+    length_ = text.CharacterCount();
+    visible_ = 0;
     running_ = true;
-    Type(text, delay, std::move(done)).Forget(*run_);
+    auto& loop = engine::FrameLoop::Require();
+    start_ = loop.Time();
+    text.SetVisibleCharacters(0);
+    loop.OnUpdate(*run_, [this] { Tick(); });
 }
 
-engine::Task<void> Typewriter::Type(engine::ui::Text& text, double delay,
-                                    std::function<void()> done) {
-    const int length = text.CharacterCount();
-    for (int visible = 0; visible <= length; ++visible) {
-        text.SetVisibleCharacters(visible);
-        co_await engine::Delay(delay);
+void Typewriter::Tick() {
+    if (!running_)
+        return;
+    // Waits that have ended since the start; a tiny slack keeps an exact multiple whole.
+    const double waits = (engine::FrameLoop::Require().Time() - start_) / delay_ + 1e-9;
+    const int ended = delay_ > 0 ? static_cast<int>(std::floor(waits)) : length_ + 1;
+    if (ended <= length_) {
+        if (ended != visible_) {
+            visible_ = ended;
+            text_->SetVisibleCharacters(visible_);
+        }
+        return;
     }
-    text.SetVisibleCharacters(-1);
+    text_->SetVisibleCharacters(-1);
     running_ = false;
-    if (done)
-        done();
+    if (done_)
+        done_();
 }
 
 void Typewriter::Finish() {

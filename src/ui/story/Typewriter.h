@@ -2,6 +2,8 @@
 // and waits `delay` game seconds; a line of n characters takes (n + 1) × delay. Finish shows the
 // whole line at once; a new Start replaces the running one. The guide's dialog box and the
 // dialogue panel share it.
+// One per-frame callback a line, which reads the count off the game clock: a long frame shows
+// the characters it covered, and typing allocates nothing per character.
 // Main thread only.
 #pragma once
 
@@ -9,7 +11,6 @@
 #include <memory>
 
 #include "engine/core/Lifetime.h"
-#include "engine/core/Task.h"
 #include "engine/ui/Text.h"
 
 namespace sprout {
@@ -26,10 +27,15 @@ class Typewriter {
     void Finish();
 
   private:
-    engine::Task<void> Type(engine::ui::Text& text, double delay, std::function<void()> done);
+    void Tick();
 
     std::unique_ptr<engine::Lifetime> run_;
     engine::ui::Text* text_ = nullptr;
+    std::function<void()> done_;
+    double start_ = 0;
+    double delay_ = 0;
+    int length_ = 0;
+    int visible_ = 0;
     bool running_ = false;
 };
 
