@@ -25,6 +25,8 @@ void ClickFx::Update() {
     }
     if (emitter)
         emitter->Burst(burst_);
+    if (seconds_ <= 0)
+        return;
     engine::ui::Node* node = &Owner();
     engine::FrameLoop::Require().After(node->Life(), seconds_, [node] { node->Destroy(); });
 }

@@ -1,6 +1,7 @@
-// The tap effect's own behaviour: one burst of its node's particles when it is shown, then the
-// node destroys itself after `seconds` (game time). The particles take the sprite of an Image
-// on the same node (hidden: the image only carries the picture to the emitter).
+// A particle effect's own behaviour: one burst of its node's particles when it is shown, then the
+// node destroys itself after `seconds` (game time; 0 keeps it, for effects that go on emitting
+// as long as they are shown). The particles take the sprite of an Image on the same node
+// (hidden: the image only carries the picture to the emitter).
 // Main thread only.
 #pragma once
 

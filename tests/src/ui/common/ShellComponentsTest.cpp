@@ -1,9 +1,11 @@
 // The shell's small components, read from a template as the panels carry them: the warning zoom
-// of a time text, the highlight that follows a control, the pulse, and the bar's sparks.
+// of a time text, the highlight that follows a control, the pulse, the bar's sparks, and a
+// particle effect that ends itself or goes on.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/TestLoop.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/ParticleEmitter.h"
 #include "engine/ui/PrefabInstantiator.h"
 #include "engine/ui/Slider.h"
@@ -89,6 +91,34 @@ TEST_F(ShellComponentsTest, TheBarsSparksBurstWhenItsSizeChangesAndRestWhenItHol
     loop.Step();
     EXPECT_GT(sparks.AliveCount(), 0);
 }
+
+// A tap's sparks go after their seconds; an effect with 0 seconds emits as long as it is shown.
+struct FxCase {
+    double seconds;
+    bool stays;
+};
+class ParticleFxTest : public ShellComponentsTest, public ::testing::WithParamInterface<FxCase> {};
+
+TEST_P(ParticleFxTest, EndsAfterItsSecondsOrGoesOn) {
+    auto root = Build(R"({"name": "Panel"})");
+    root->AddChild(Build((R"({"name": "Fx", "components": [{"type": "Image"},
+      {"type": "ParticleEmitter", "rate": 4, "playing": true, "lifetime": 1},
+      {"type": "ClickFx", "burst": 3, "seconds": )" +
+                          std::to_string(GetParam().seconds) + "}]}")
+                             .c_str()));
+    loop.Step();
+    ASSERT_NE(root->Find("Fx"), nullptr);
+    EXPECT_FALSE(root->Find("Fx")->GetComponent<engine::ui::Image>()->Enabled())
+        << "the image only carries the picture";
+    loop.Steps(600, 0.1);
+    Node* fx = root->Find("Fx");
+    EXPECT_EQ(fx != nullptr, GetParam().stays);
+    if (fx)
+        EXPECT_GT(fx->GetComponent<engine::ui::ParticleEmitter>()->AliveCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, ParticleFxTest,
+                         ::testing::Values(FxCase{0.6, false}, FxCase{0, true}));
 
 }  // namespace
 }  // namespace sprout
