@@ -22,8 +22,9 @@ namespace sprout {
 
 namespace {
 
-// The others fade a little rather than darken: a darker tint would change a child's skin.
-constexpr engine::ui::Color kDimmed{1, 1, 1, 0.7f};
+// The others step back into a soft shade, opaque: a see-through figure would show the
+// background through it.
+constexpr engine::ui::Color kDimmed{0.74f, 0.74f, 0.8f, 1};
 constexpr engine::ui::Color kBright{1, 1, 1, 1};
 
 }  // namespace

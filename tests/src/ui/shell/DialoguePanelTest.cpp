@@ -50,6 +50,32 @@ TEST_F(DialoguePanelTest, WhileTheVoicePlaysReplayWaitsAndNextGoesOnAtOnce) {
     EXPECT_EQ(Dialogue()->CurrentRow().Id, 100102);
 }
 
+TEST_F(DialoguePanelTest, TheSpeakerIsBrightAndTheOthersStandBackOpaque) {
+    Open("en");
+    for (int line = 0; line < 3; ++line) {
+        ASSERT_TRUE(Until([&] { return Dialogue()->Ready(); }));
+        const auto& row = Dialogue()->CurrentRow();
+        SCOPED_TRACE(row.Id);
+        const struct {
+            engine::ui::Image* image;
+            bool speaking;
+        } figures[] = {{Dialogue()->CharacterPaintingLeftImg, row.NamePos == 0},
+                       {Dialogue()->CharacterPaintingCentenImg, false},
+                       {Dialogue()->CharacterPaintingRightImg, row.NamePos == 2}};
+        int shown = 0;
+        for (const auto& figure : figures) {
+            if (!figure.image->Owner().ActiveSelf())
+                continue;
+            ++shown;
+            EXPECT_EQ(figure.image->color.a, 1.0f) << "never see-through";
+            EXPECT_EQ(figure.image->color.r == 1.0f, figure.speaking)
+                << figure.image->Owner().Name();
+        }
+        EXPECT_EQ(shown, 3) << "the child, Yaya and Dr. Owl";
+        Next();
+    }
+}
+
 TEST_F(DialoguePanelTest, EnglishTypesFourTimesFaster) {
     Open("en");
     EXPECT_DOUBLE_EQ(Dialogue()->TextDelay(), 0.025);
