@@ -33,10 +33,6 @@ void GuideCutout::PlaceOver(engine::ui::Node& node, engine::ui::Rect area) {
     rect.sizeDelta = area.Size();
 }
 
-engine::ui::Rect GuideCutout::Grown(engine::ui::Rect area, float margin) {
-    return {area.x - margin, area.y - margin, area.width + 2 * margin, area.height + 2 * margin};
-}
-
 void GuideCutout::Surround(engine::ui::Rect hole) {
     const engine::ui::Rect screen = Owner().WorldRect();
     // The hole is kept inside the screen, so the edges never overlap or turn inside out.

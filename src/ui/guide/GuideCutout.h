@@ -19,8 +19,6 @@ class GuideCutout final : public engine::ui::Component {
     void Surround(engine::ui::Rect hole);
     // Places `node` (a child of a full-screen node) over `area` (canvas units) by its anchors.
     static void PlaceOver(engine::ui::Node& node, engine::ui::Rect area);
-    // `area` grown by `margin` on every side.
-    static engine::ui::Rect Grown(engine::ui::Rect area, float margin);
 
   private:
     engine::ui::Node* top_ = nullptr;

@@ -25,10 +25,6 @@ namespace sprout {
 
 namespace {
 
-// The round cut-out is a little larger than its control, so a child sees all of it.
-constexpr float kRoundMargin = 1.3f;
-constexpr float kBoxMargin = 16;
-
 // A ";" separates lines; pieces keep their empty ones.
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -61,6 +57,8 @@ void UILevel_GuidePanel::OnInit(engine::ui::PanelData*) {
 }
 
 engine::Task<void> UILevel_GuidePanel::Init() {
+    // The chain starts after the opening has returned, even when everything is cached.
+    co_await engine::NextFrame();
     std::vector<std::string> pictures;
     try {
         _guideGroundRow = LevelGuideGroundConfig::FindByID(mData->GuideGroundId);
@@ -77,7 +75,8 @@ engine::Task<void> UILevel_GuidePanel::Init() {
             id = step.NextId;
         }
     } catch (const std::exception& e) {
-        // The child goes on with the level rather than waiting behind a guide that cannot run.
+        // The child goes on with the level rather than waiting behind a guide that cannot run
+        // (the steps before a missing one are skipped too: the chain is checked whole).
         engine::log::Error("Guide {} not played: {}", mData->GuideGroundId, e.what());
         End(true);
         co_return;
@@ -100,6 +99,7 @@ engine::Task<void> UILevel_GuidePanel::BuildPoints() {
         std::string(kPointsFolder) + _guideGroundRow.GuidePointsPrefab + ".prefab";
     try {
         auto built = co_await Manager()->BuildTemplate(address, _guideGroundRow.GuidePointsPrefab);
+        _pointsAddress = address;
         // The points only mark places: nothing in them is drawn or takes a press.
         built->SetActive(true);
         _pointsNode = Owner().AddChild(std::move(built)).Handle();
@@ -128,8 +128,13 @@ void UILevel_GuidePanel::StartGuide(int guideId) {
 void UILevel_GuidePanel::ExecuteGuideStep(const std::string& actionName,
                                           const LevelGuideConfig::Row& row) {
     ++step_;
-    if (mData->NowGuideCallBack)
+    if (mData->NowGuideCallBack) {
+        // The level may close the guide from its callback: then nothing of it runs on.
+        const engine::LifetimeToken alive = Owner().Life().Token();
         mData->NowGuideCallBack(row.Id);
+        if (!engine::Alive(alive))
+            return;
+    }
     if (actionName == "Dialog")
         Dialog(row);
     else if (actionName == "Point")
@@ -158,9 +163,11 @@ void UILevel_GuidePanel::End(bool callBack) {
         return;
     ended_ = true;
     auto callback = callBack ? mData->EndCallBack : nullptr;
+    const engine::LifetimeToken alive = Owner().Life().Token();
     if (callback)
         callback();
-    CloseSelf();
+    if (engine::Alive(alive))  // unless the callback closed it
+        CloseSelf();
 }
 
 void UILevel_GuidePanel::Dialog(const LevelGuideConfig::Row& row) {
@@ -225,7 +232,7 @@ void UILevel_GuidePanel::PlaceSpotlight(const LevelGuideConfig::Row& row) {
     BoxMaskImage->SetActive(false);
     engine::ui::Rect hole{area.Center().x, area.Center().y, 0, 0};
     if (row.PointType == "box") {
-        hole = GuideCutout::Grown(area, kBoxMargin);
+        hole = area;
         GuideCutout::PlaceOver(*SoftMaskPointBox, hole);
         GuideCutout::PlaceOver(*BoxMaskImage, hole);
         SoftMaskPointBox->SetActive(true);
@@ -240,8 +247,7 @@ void UILevel_GuidePanel::PlaceSpotlight(const LevelGuideConfig::Row& row) {
             fx->SetActive(true);
         }
     } else if (row.PointType == "round") {
-        const float side = std::max(area.width, area.height) * kRoundMargin;
-        hole = {area.Center().x - side / 2, area.Center().y - side / 2, side, side};
+        hole = area;
         GuideCutout::PlaceOver(*SoftMaskPoint, hole);
         SoftMaskPoint->SetActive(true);
     }
@@ -265,6 +271,9 @@ void UILevel_GuidePanel::OnHide() {
     if (_spriteHandle.Valid())
         assets.Release(_spriteHandle);
     _spriteHandle = {};
+    if (!_pointsAddress.empty())
+        assets.Release<engine::PrefabAsset>(_pointsAddress);
+    _pointsAddress.clear();
 }
 
 void UILevel_GuidePanel::ClearUIComponents() {

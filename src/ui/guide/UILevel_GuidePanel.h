@@ -80,6 +80,7 @@ class UILevel_GuidePanel final : public engine::ui::RecordPanel<UILevel_GuidePan
     LevelGuideConfig::Row _row;
     LevelGuideGroundConfig::Row _guideGroundRow;
     engine::ui::NodeHandle _pointsNode;
+    std::string _pointsAddress;  // the points template's load, held until the panel hides
     GuideCutout* cutout_ = nullptr;
     SpriteSet tempSprites;
     engine::BatchHandle<engine::Sprite> _spriteHandle;

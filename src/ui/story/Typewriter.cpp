@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/FrameLoop.h"
+#include "engine/ui/Node.h"
 
 namespace sprout {
 
@@ -11,6 +12,7 @@ void Typewriter::Start(engine::ui::Text& text, double delay, std::function<void(
     // Ending the last line's Lifetime ends its per-frame callback.
     run_ = std::make_unique<engine::Lifetime>();
     text_ = &text;
+    textNode_ = text.Owner().Handle();
     done_ = std::move(done);
     delay_ = delay;
     length_ = text.CharacterCount();
@@ -25,6 +27,10 @@ void Typewriter::Start(engine::ui::Text& text, double delay, std::function<void(
 void Typewriter::Tick() {
     if (!running_)
         return;
+    if (!textNode_.Get()) {
+        running_ = false;
+        return;
+    }
     // Waits that have ended since the start; a tiny slack keeps an exact multiple whole.
     const double waits = (engine::FrameLoop::Require().Time() - start_) / delay_ + 1e-9;
     const int ended = delay_ > 0 ? static_cast<int>(std::floor(waits)) : length_ + 1;
@@ -43,7 +49,7 @@ void Typewriter::Tick() {
 
 void Typewriter::Finish() {
     run_.reset();
-    if (text_ && running_)
+    if (running_ && textNode_.Get())
         text_->SetVisibleCharacters(-1);
     running_ = false;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/core/Lifetime.h"
+#include "engine/ui/NodeHandle.h"
 #include "engine/ui/Text.h"
 
 namespace sprout {
@@ -31,6 +32,7 @@ class Typewriter {
 
     std::unique_ptr<engine::Lifetime> run_;
     engine::ui::Text* text_ = nullptr;
+    engine::ui::NodeHandle textNode_;  // a text destroyed with its panel is not touched again
     std::function<void()> done_;
     double start_ = 0;
     double delay_ = 0;

@@ -182,9 +182,10 @@ void UIDialoguePanel::ShowEffect(const std::string& name) {
 
 engine::Task<void> UIDialoguePanel::LoadEffect(std::string name, std::uint64_t asked) {
     std::unique_ptr<engine::ui::Node> built;
+    const std::string address = std::string(kEffectFolder) + name + ".prefab";
     try {
-        built =
-            co_await Manager()->BuildTemplate(std::string(kEffectFolder) + name + ".prefab", name);
+        built = co_await Manager()->BuildTemplate(address, name);
+        effectTemplates_.push_back(address);
     } catch (const std::exception& e) {
         engine::log::Warning("Dialogue effect {} not shown: {}", name, e.what());
         co_return;
@@ -320,6 +321,9 @@ void UIDialoguePanel::OnHide() {
     for (const auto& address : voiceHandles_)
         assets.Release(address);
     voiceHandles_.clear();
+    for (const auto& address : effectTemplates_)
+        assets.Release<engine::PrefabAsset>(address);
+    effectTemplates_.clear();
 }
 
 void UIDialoguePanel::ClearUIComponents() {

@@ -121,6 +121,7 @@ class UIDialoguePanel final : public engine::ui::RecordPanel<UIDialoguePanelData
     SpriteSet _tempSprites;
     engine::BatchHandle<engine::Sprite> spriteHandle_;
     std::vector<std::string> voiceHandles_;
+    std::vector<std::string> effectTemplates_;  // effect templates built, held until hidden
 };
 
 }  // namespace sprout

@@ -119,6 +119,16 @@ template <engine::AssetKind T>
 engine::Task<engine::BatchHandle<T>> Utils::RunBatch(std::vector<std::string> loadList,
                                                      ProgressCallBack progressCallBack) {
     engine::BatchHandle<T> batch = Platform::Current().Assets().LoadBatch<T>(std::move(loadList));
+    // A wait that ends with its owner (a panel closed while loading) gives the batch back: no
+    // one else could release it.
+    struct ReleaseUnlessKept {
+        engine::BatchHandle<T>& batch;
+        bool kept = false;
+        ~ReleaseUnlessKept() {
+            if (!kept && Platform::IsInstalled())
+                Platform::Current().Assets().Release(batch);
+        }
+    } guard{batch};
     Report(progressCallBack, 0.0f);
     while (!batch.Done()) {
         co_await engine::NextFrame();
@@ -130,6 +140,7 @@ engine::Task<engine::BatchHandle<T>> Utils::RunBatch(std::vector<std::string> lo
     if (batch.FailedCount() > 0)
         LogBatchFailures(batch.FailedCount(), batch.Addresses().size());
     Report(progressCallBack, 1.0f);
+    guard.kept = true;
     co_return batch;
 }
 

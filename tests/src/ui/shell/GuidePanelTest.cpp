@@ -138,8 +138,6 @@ TEST_F(GuidePanelTest, TheChainRunsEachStepInOrderAndEndsOnce) {
     EXPECT_EQ(Box().DialogueText->Value(), "");
     Box().NextLine();
     EXPECT_EQ(Box().DialogueText->Value(), "第三句");
-    EXPECT_NE(UILevel_Guide_DialogBox::VoiceAddress(9101, 2).find("Guide_9101_sc_2.mp3"),
-              std::string::npos);
 
     // The last line slides out once, however often next is pressed; the end comes 0.3 s later
     // and the next step one frame after that.
@@ -214,7 +212,10 @@ TEST_F(GuidePanelTest, TheChainRunsEachStepInOrderAndEndsOnce) {
     EXPECT_TRUE(Logged("Guide 教程结束了 教程组id： 9001"));
     EXPECT_EQ(steps, (std::vector<int>{9101, 9102, 9103, 9104, 9105}));
     for (int line = 0; line < 3; ++line)
-        EXPECT_TRUE(Logged("没有这个语音 " + UILevel_Guide_DialogBox::VoiceAddress(9101, line)));
+        EXPECT_TRUE(
+            Logged("没有这个语音 Assets/ProjectAssets/Audios/AudioAb/Localization语音/音频/"
+                   "Guide_9101_sc_" +
+                   std::to_string(line) + ".mp3"));
     EXPECT_EQ(boxShownAtCallBack, (std::vector<bool>{false, false, false, false, false}));
     loop.Steps(30, 0.1);
     EXPECT_EQ(ends, 1);
@@ -340,6 +341,81 @@ TEST_F(GuidePanelTest, AGuideStillOpenIsOnlyShownAgain) {
     EXPECT_EQ(StepId(), 9102);
     EXPECT_EQ(secondEnds, 0);
 }
+
+// How many references the catalogue holds on `address`, over single loads and batches.
+int Held(const std::string& address) {
+    int count = 0;
+    for (const auto& operation : Platform::Current().Assets().CachedOperations())
+        for (const auto& held : operation.addresses)
+            if (held == address)
+                count += operation.referenceCount;
+    return count;
+}
+
+TEST_F(GuidePanelTest,
+       AClosedGuideHoldsNoPicturesOrPointsAndAPressDuringTheDelayLeavesNoSpotlight) {
+    Start("en");
+    const std::string points =
+        "Assets/ProjectAssets/UI/Art/UIPrefab/UILevel_GuidePanel/Level_1_1_GuidePoints.prefab";
+    const std::string owl = "Assets/ProjectAssets/TexturesAb/VerticalDrawing/猫头鹰博士.png";
+    const int pointsBefore = Held(points);
+    const int owlBefore = Held(owl);
+    Open(9001);
+    EXPECT_GT(Held(points), pointsBefore);
+    EXPECT_GT(Held(owl), owlBefore);
+    LeaveDialog();
+    ASSERT_EQ(StepId(), 9102);
+    Clicked("0");  // before the spotlight is placed
+    EXPECT_EQ(StepId(), 9103);
+    loop.Steps(30, 0.02);
+    EXPECT_FALSE(Guide()->Hand->ActiveSelf()) << "the finished step's spotlight stays away";
+    EXPECT_FALSE(Guide()->SoftMask->ActiveSelf());
+    app->Panels().ClosePanel<UILevel_GuidePanel>();
+    loop.Step();
+    EXPECT_EQ(Held(points), pointsBefore);
+    EXPECT_EQ(Held(owl), owlBefore);
+}
+
+// The level may close the guide from either callback, or while a line is typing.
+struct CloseCase {
+    const char* when;
+};
+class GuideCloseTest : public GuidePanelTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(GuideCloseTest, ClosingFromOutsideEndsEverythingOfTheGuide) {
+    Start("hans");
+    const std::string when = GetParam().when;
+    auto record = std::make_unique<UILevel_GuidePanelData>();
+    record->GuideGroundId = when == "end" ? 9006 : 9001;
+    record->EndCallBack = [&] {
+        ++ends;
+        if (when == "end")
+            app->Panels().ClosePanel<UILevel_GuidePanel>();
+    };
+    record->NowGuideCallBack = [&](int id) {
+        steps.push_back(id);
+        if (when == "step" && id == 9102)
+            app->Panels().ClosePanel<UILevel_GuidePanel>();
+    };
+    app->Panels().OpenPanelRoutine<UILevel_GuidePanel>(lifetime, engine::ui::PanelLayer::Common,
+                                                       std::move(record));
+    ASSERT_TRUE(Until([&] { return Guide() && Box().Typing(); }));
+    if (when == "typing") {
+        app->Panels().ClosePanel<UILevel_GuidePanel>();
+    } else {
+        LeaveDialog();
+    }
+    loop.Steps(100, 0.05);
+    EXPECT_FALSE(app->Panels().IsOpen<UILevel_GuidePanel>());
+    EXPECT_EQ(ends, when == "end" ? 1 : 0);
+    if (when == "step")
+        EXPECT_EQ(steps, (std::vector<int>{9101, 9102}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, GuideCloseTest,
+                         ::testing::Values(CloseCase{"typing"}, CloseCase{"step"},
+                                           CloseCase{"end"}),
+                         [](const auto& info) { return std::string(info.param.when); });
 
 }  // namespace
 }  // namespace sprout::test
