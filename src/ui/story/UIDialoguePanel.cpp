@@ -24,7 +24,7 @@ namespace {
 
 // The others step back into a soft shade, opaque: a see-through figure would show the
 // background through it.
-constexpr engine::ui::Color kDimmed{0.74f, 0.74f, 0.8f, 1};
+constexpr engine::ui::Color kDimmed{0.84f, 0.84f, 0.88f, 1};
 constexpr engine::ui::Color kBright{1, 1, 1, 1};
 
 }  // namespace

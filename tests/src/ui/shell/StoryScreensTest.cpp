@@ -18,10 +18,12 @@
 namespace sprout::test {
 namespace {
 
+// In the order a child meets them: the opening, then each place's intro, practice, game and
+// return, the ending.
 const int kDialogueGroups[] = {17001, 1001,  1002,  2001,  2002,  3001,  4001,  4002,
                                5001,  5002,  6001,  7001,  7002,  8001,  9001,  10001,
-                               10002, 11001, 12001, 13001, 13002, 13003, 13004, 13005,
-                               13006, 13007, 14001, 15001, 15002, 16001, 18001};
+                               10002, 11001, 15001, 15002, 16001, 12001, 13001, 13002,
+                               13003, 13004, 13005, 13006, 13007, 14001, 18001};
 const int kGuideGroups[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1009, 1010, 1011};
 
 // Each language shows another of the six children.
@@ -29,6 +31,8 @@ struct StoryLanguage {
     Language language;
     PlayerSexType sex;
     int skin;
+    const char* firstname;
+    const char* lastname;
 };
 
 class StoryScreensTest : public ShellTest, public ::testing::WithParamInterface<StoryLanguage> {
@@ -38,6 +42,8 @@ class StoryScreensTest : public ShellTest, public ::testing::WithParamInterface<
         StartRun(GetParam().language.host);
         User().PlayerSex = GetParam().sex;
         User().SkinId = GetParam().skin;
+        User().Firstname = GetParam().firstname;
+        User().Lastname = GetParam().lastname;
     }
     // Frames with a little wall time, for the pictures and effects the workers decode.
     void Settle(int frames) {
@@ -123,11 +129,12 @@ TEST_P(StoryScreensTest, EveryGuideStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, StoryScreensTest,
-                         ::testing::Values(StoryLanguage{kLanguages[0], PlayerSexType::Male, 1},
-                                           StoryLanguage{kLanguages[1], PlayerSexType::Female, 2},
-                                           StoryLanguage{kLanguages[2], PlayerSexType::Female, 1}),
-                         [](const auto& info) { return std::string(info.param.language.voice); });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, StoryScreensTest,
+    ::testing::Values(StoryLanguage{kLanguages[0], PlayerSexType::Male, 1, "浩然", "王"},
+                      StoryLanguage{kLanguages[1], PlayerSexType::Female, 2, "嘉欣", "陳"},
+                      StoryLanguage{kLanguages[2], PlayerSexType::Female, 1, "Lily", "Brown"}),
+    [](const auto& info) { return std::string(info.param.language.voice); });
 
 }  // namespace
 }  // namespace sprout::test
