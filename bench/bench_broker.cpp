@@ -18,7 +18,8 @@ void BM_Publish(benchmark::State& state) {
         broker.Subscribe<Progress>(owner, [&](const Progress& p) { sum += p.value; });
     }
     // Subscribers of other types must not slow this one down.
-    for (int i = 0; i < 16; ++i) broker.Subscribe<Other>(owner, [](const Other&) {});
+    for (int i = 0; i < 16; ++i)
+        broker.Subscribe<Other>(owner, [](const Other&) {});
     for (auto _ : state) {
         broker.Publish(Progress{0.5f});
         benchmark::DoNotOptimize(sum);

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/Log.h"
+#include "bench/ModuleRun.h"
 #include "engine/core/TestLoop.h"
 #include "engine/host/InMemoryHostBridge.h"
 #include "engine/store/MemoryStore.h"
@@ -29,24 +29,10 @@ namespace {
 using namespace sprout;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kStartData =
-    R"({"code":"startdata","data":{"id":"b1","sex":2,"birthday":"2020-1-1","lang":"hans"}})";
+constexpr const char* kStartData = bench::kStartData;
 
-struct Run {
-    Run() {
-        GameConfig::ResetForTests();
-        ConfigManager::ResetForTests();
-        SproutApp::Options options;
-        options.assetsRoot = SPROUT_ASSETS_DIR;
-        options.store = std::make_unique<engine::MemoryStore>();
-        app = std::make_unique<SproutApp>(loop.loop, host, std::move(options));
-        driver = std::make_unique<engine::ui::UiDriver>(app->Panels().Root());
-        app->Start();
-    }
-    ~Run() {
-        app.reset();
-        OrrinArchitecture::Reset();
-    }
+struct Run : bench::ModuleRun {
+    Run() { driver = std::make_unique<engine::ui::UiDriver>(app->Panels().Root()); }
     bool Shown(const char* name) {
         auto* panel = app->Panels().Get(name);
         auto* loading = app->Panels().Get("LoadingPanel");
@@ -69,10 +55,6 @@ struct Run {
             state.SkipWithError("a screen did not open");
     }
 
-    engine::log::ScopedLogCapture quiet;
-    engine::TestLoop loop;
-    engine::InMemoryHostBridge host;
-    std::unique_ptr<SproutApp> app;
     std::unique_ptr<engine::ui::UiDriver> driver;
 };
 

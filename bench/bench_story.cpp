@@ -12,16 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/Log.h"
+#include "bench/ModuleRun.h"
 #include "engine/core/TestLoop.h"
-#include "engine/host/InMemoryHostBridge.h"
-#include "engine/store/MemoryStore.h"
 #include "engine/ui/Node.h"
 #include "engine/ui/Text.h"
-#include "src/app/SproutApp.h"
-#include "src/architecture/GameConfig.h"
-#include "src/architecture/OrrinArchitecture.h"
-#include "src/config/ConfigManager.h"
 #include "src/ui/main/StoryPanels.h"
 #include "src/ui/story/Typewriter.h"
 #include "src/ui/story/UIDialoguePanel.h"
@@ -32,24 +26,10 @@ namespace {
 using namespace sprout;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kStartData =
-    R"({"code":"startdata","data":{"id":"b1","sex":2,"birthday":"2020-1-1","lang":"hans"}})";
-
-struct Run {
+struct Run : bench::ModuleRun {
     Run() {
-        GameConfig::ResetForTests();
-        ConfigManager::ResetForTests();
-        SproutApp::Options options;
-        options.assetsRoot = SPROUT_ASSETS_DIR;
-        options.store = std::make_unique<engine::MemoryStore>();
-        app = std::make_unique<SproutApp>(loop.loop, host, std::move(options));
-        app->Start();
-        host.Deliver("ReceiveFlutterData", kStartData);
+        host.Deliver("ReceiveFlutterData", bench::kStartData);
         Until([&] { return app->Panels().Get("UIHomePanel") != nullptr; });
-    }
-    ~Run() {
-        app.reset();
-        OrrinArchitecture::Reset();
     }
     // Frames flat out, yielding to the workers between them.
     template <class Pred>
@@ -61,11 +41,6 @@ struct Run {
         return done();
     }
     UIDialoguePanel* Dialogue() { return app->Panels().GetPanel<UIDialoguePanel>(); }
-
-    engine::log::ScopedLogCapture quiet;
-    engine::TestLoop loop;
-    engine::InMemoryHostBridge host;
-    std::unique_ptr<SproutApp> app;
 };
 
 void BM_OpenDialogueWithThreePicturesAndABackground(benchmark::State& state) {

@@ -47,12 +47,7 @@ UILevel_Guide_DialogBox::UILevel_Guide_DialogBox(engine::ui::Node& owner) : Comp
 
 UILevel_Guide_DialogBox::~UILevel_Guide_DialogBox() {
     _actionController.Finish();
-    if (!Platform::IsInstalled())
-        return;
-    auto& assets = Platform::Current().Assets();
-    for (const auto& address : _abAudiolist)
-        assets.Release(address);
-    _abAudiolist.clear();
+    _abAudiolist.Release();
 }
 
 void UILevel_Guide_DialogBox::Bind() {
@@ -109,47 +104,24 @@ void UILevel_Guide_DialogBox::ShowDialog(int index) {
 }
 
 void UILevel_Guide_DialogBox::ShowDialogueLine(const std::string& line) {
-    ++lineShown_;
     _dialogueLine = line;
     DialogueText->SetValue(_dialogueLine);
     _isAction = _isInput = true;
-    PlayAudio(VoiceAddress(_rowId, _currentIndex), lineShown_).Forget(Owner().Life());
+    PlayAudio();
     _actionController.Start(*DialogueText, textDelay, [this] { _isAction = _isInput = false; });
+}
+
+void UILevel_Guide_DialogBox::PlayAudio() {
+    _abAudiolist.Play(Owner().Life(), *Voice, VoiceAddress(_rowId, _currentIndex),
+                      [this](bool playing) {
+                          _isPlayNpcAudio = playing;
+                          UpdateTouchTip();
+                      });
 }
 
 std::string UILevel_Guide_DialogBox::VoiceAddress(int rowId, int index) {
     return fmt::format("{}Guide_{}_{}_{}.mp3", kVoiceFolder, rowId,
                        VoiceLanguageCode(GameConfig::GameLanguage), index);
-}
-
-engine::Task<void> UILevel_Guide_DialogBox::PlayAudio(std::string address, std::uint64_t line) {
-    _isPlayNpcAudio = true;
-    UpdateTouchTip();
-    std::shared_ptr<const engine::AudioClip> clip;
-    try {
-        clip = co_await Platform::Current().Assets().Load<engine::AudioClip>(address);
-        _abAudiolist.push_back(address);
-    } catch (const std::exception&) {
-        clip = nullptr;
-    }
-    if (!clip)
-        engine::log::Warning("没有这个语音 {}", address);
-    if (line != lineShown_)
-        co_return;  // the child has gone on; that line's voice would talk over this one
-    if (!clip) {
-        _isPlayNpcAudio = false;
-        UpdateTouchTip();
-        co_return;
-    }
-    Voice->Stop();
-    Voice->SetClip(clip);
-    Voice->Play();
-    engine::FrameLoop::Require().After(Owner().Life(), clip->Length(), [this, line] {
-        if (line != lineShown_)
-            return;
-        _isPlayNpcAudio = false;
-        UpdateTouchTip();
-    });
 }
 
 void UILevel_Guide_DialogBox::UpdateTouchTip() {

@@ -18,6 +18,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "src/architecture/models/IUserModel.h"
+#include "src/ui/story/LineVoice.h"
 #include "src/ui/story/Typewriter.h"
 
 namespace sprout {
@@ -64,7 +65,7 @@ class UILevel_Guide_DialogBox final : public engine::ui::Component {
     void MoveOut();
     void ShowDialog(int index);
     void ShowDialogueLine(const std::string& line);
-    engine::Task<void> PlayAudio(std::string address, std::uint64_t line);
+    void PlayAudio();
     void UpdateTouchTip();
 
     UILevel_GuidePanel* _guidePanel = nullptr;
@@ -79,8 +80,7 @@ class UILevel_Guide_DialogBox final : public engine::ui::Component {
     Typewriter _actionController;
     bool _isMoveOut = false;
     bool _isPlayNpcAudio = false;
-    std::uint64_t lineShown_ = 0;  // counts lines shown, so a late voice of an old line is dropped
-    std::vector<std::string> _abAudiolist;
+    LineVoice _abAudiolist;  // the voice clips, released with the box
 };
 
 }  // namespace sprout

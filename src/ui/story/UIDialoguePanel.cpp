@@ -84,7 +84,6 @@ engine::Task<void> UIDialoguePanel::Init() {
 }
 
 void UIDialoguePanel::ShowDialogueLine() {
-    ++lineShown_;
     lineEnding_ = false;
     StartFx(_row.BgShowTransition, {});
     ShowEffect(_row.BgFxPrefabName);
@@ -93,7 +92,10 @@ void UIDialoguePanel::ShowDialogueLine() {
     _isAction = _isInput = true;
     _actionController.Start(*DialogueText, textDelay, [this] { _isAction = _isInput = false; });
     ShowSpeakerAndPictures();
-    PlayVoice(VoiceAddress(_row), lineShown_).Forget(Owner().Life());
+    voice_.Play(Owner().Life(), *Voice, VoiceAddress(_row), [this](bool playing) {
+        _isPlayNpcAudio = playing;
+        RefreshButtons();
+    });
 }
 
 std::string UIDialoguePanel::LineText() const {
@@ -207,36 +209,6 @@ std::string UIDialoguePanel::VoiceAddress(const DialogueConfig::Row& row) const 
     return fmt::format("{}Dialogue_{}_{}.mp3", kVoiceFolder, row.Id, language);
 }
 
-engine::Task<void> UIDialoguePanel::PlayVoice(std::string address, std::uint64_t line) {
-    _isPlayNpcAudio = true;
-    RefreshButtons();
-    std::shared_ptr<const engine::AudioClip> clip;
-    try {
-        clip = co_await Platform::Current().Assets().Load<engine::AudioClip>(address);
-        voiceHandles_.push_back(address);
-    } catch (const std::exception&) {
-        clip = nullptr;
-    }
-    if (!clip)
-        engine::log::Warning("没有这个语音 {}", address);
-    if (line != lineShown_)
-        co_return;  // the child has gone on; that line's voice would talk over this one
-    if (!clip) {
-        _isPlayNpcAudio = false;
-        RefreshButtons();
-        co_return;
-    }
-    Voice->Stop();
-    Voice->SetClip(clip);
-    Voice->Play();
-    engine::FrameLoop::Require().After(Owner().Life(), clip->Length(), [this, line] {
-        if (line != lineShown_)
-            return;
-        _isPlayNpcAudio = false;
-        RefreshButtons();
-    });
-}
-
 void UIDialoguePanel::StartFx(const std::string& code, std::function<void()> followUp) {
     _isFxPlay = true;
     RefreshButtons();
@@ -318,9 +290,7 @@ void UIDialoguePanel::OnHide() {
     if (spriteHandle_.Valid())
         assets.Release(spriteHandle_);
     spriteHandle_ = {};
-    for (const auto& address : voiceHandles_)
-        assets.Release(address);
-    voiceHandles_.clear();
+    voice_.Release();
     for (const auto& address : effectTemplates_)
         assets.Release<engine::PrefabAsset>(address);
     effectTemplates_.clear();

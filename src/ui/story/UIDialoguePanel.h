@@ -22,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "src/architecture/models/IUserModel.h"
 #include "src/config/DialogueConfig.h"
+#include "src/ui/story/LineVoice.h"
 #include "src/ui/story/Typewriter.h"
 #include "src/ui/toolkit/SpriteSet.h"
 
@@ -96,7 +97,6 @@ class UIDialoguePanel final : public engine::ui::RecordPanel<UIDialoguePanelData
     std::string LineText() const;
     void ShowSpeakerAndPictures();
     void ShowPicture(engine::ui::Image& image, const std::string& address, bool speaking);
-    engine::Task<void> PlayVoice(std::string address, std::uint64_t line);
     void StartFx(const std::string& code, std::function<void()> followUp);
     void SlideOut();
     void RefreshButtons();
@@ -117,10 +117,9 @@ class UIDialoguePanel final : public engine::ui::RecordPanel<UIDialoguePanelData
     bool _isFxPlay = false;
     bool _isPlayNpcAudio = false;
     bool lineEnding_ = false;  // the current line's next press was taken
-    std::uint64_t lineShown_ = 0;
     SpriteSet _tempSprites;
     engine::BatchHandle<engine::Sprite> spriteHandle_;
-    std::vector<std::string> voiceHandles_;
+    LineVoice voice_;
     std::vector<std::string> effectTemplates_;  // effect templates built, held until hidden
 };
 
