@@ -136,6 +136,44 @@ class ContentPipelineTest(unittest.TestCase):
             with self.subTest(clip=f"{code} piece {part}"):
                 self.assertEqual((self.out / f"Voice/{code}/guide_{part}.mp3").read_bytes(), clip)
 
+    def test_a_separator_splits_a_term_at_that_mark_only(self):
+        # A question's answers are one term joined by "|"; a ";" inside an answer stays in it.
+        answers = {"zh": "好的;谢谢|不要", "zh-HK": "好呀;多謝|唔要", "en": "Yes; thank you|No"}
+        cases = [(0, {"sc": "好的;谢谢", "tw": "好呀;多謝", "en": "Yes; thank you"}),
+                 (1, {"sc": "不要", "tw": "唔要", "en": "No"})]
+        self.edit_json("localization/terms.json", lambda d: d.update({"Answers/1": answers}))
+        self.edit_json("voices/lines.json", lambda d: d["voices"].extend(
+            [{"address": f"Voice/{{lang}}/answer_{k}.mp3", "term": "Answers/1", "part": k, "separator": "|"}
+             for k, _ in cases]
+            + [{"address": f"Voice/{{lang}}/answer_{k}_lines.mp3", "lines": lines} for k, lines in cases]))
+        self.generate()
+        for k, _ in cases:
+            for code in ("sc", "tw", "en"):
+                with self.subTest(part=k, lang=code):
+                    self.assertEqual((self.out / f"Voice/{code}/answer_{k}.mp3").read_bytes(),
+                                     (self.out / f"Voice/{code}/answer_{k}_lines.mp3").read_bytes())
+        faults = [
+            ("an empty separator", {"separator": ""}, None, ["voices[4]", "separator needs"]),
+            ("a separator that is not text", {"separator": 1}, None, ["voices[4]", "separator needs"]),
+            ("a piece count that differs at the separator", {}, {"en": "Yes|No|Maybe"},
+             ["'Answers/1'", "number of '|' pieces", "3 in en"]),
+        ]
+        pristine = self.tmp / "pristine"
+        shutil.copytree(self.content, pristine)
+        for name, entry, texts, expected in faults:
+            with self.subTest(fault=name):
+                shutil.rmtree(self.content)
+                shutil.copytree(pristine, self.content)
+                self.edit_json("voices/lines.json", lambda d: d["voices"][4].update(entry))
+                if texts:
+                    self.edit_json("localization/terms.json", lambda d: d["Answers/1"].update(texts))
+                done = subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
+                                       "--out", str(self.out), "--cache", str(self.tmp / "cache")],
+                                      capture_output=True, text=True)
+                self.assertEqual(done.returncode, 1)
+                for text in expected:
+                    self.assertIn(text, done.stderr)
+
     def test_a_second_run_regenerates_nothing_and_a_changed_source_only_itself(self):
         self.assertIn(f"{OUTPUTS} generated assets: {OUTPUTS} generated, 0 cached", self.generate())
         before = {p: p.read_bytes() for p in self.out.rglob("*") if p.is_file()}
