@@ -245,15 +245,11 @@ void First::TestStartGame(const std::string& nowcode) {
 }
 
 void First::SendDataToFlutter(const SendToFlutterData& data) {
-    std::string json = RecordJson::ToText(data);
-    engine::log::Error("发送数据到flutter {}", json);
-    Platform::Current().Host().SendToHost(json);
+    HostMessages::SendDataToFlutter(data);
 }
 
 void First::SendLogToFlutter(std::string_view data) {
-    engine::log::Error("发送Log到flutter {}", data);
-    Platform::Current().Host().SendToHost(
-        RecordJson::ToText(SendToFlutterData{"gamelog", std::string(data)}));
+    HostMessages::SendLogToFlutter(data);
 }
 
 }  // namespace sprout

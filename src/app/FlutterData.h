@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "src/app/FirstData.h"
+#include "src/architecture/HostMessages.h"
 #include "src/architecture/RecordJson.h"
 
 namespace sprout {
@@ -18,17 +19,6 @@ struct FlutterData {
     static constexpr auto Fields() {
         return std::tuple{RecordField("code", &FlutterData::code),
                           RecordField("data", &FlutterData::data)};
-    }
-};
-
-// Sent: {code, data}; data is text ("" when there is none; for "answer" a JSON text).
-struct SendToFlutterData {
-    std::string code;
-    std::string data;
-
-    static constexpr auto Fields() {
-        return std::tuple{RecordField("code", &SendToFlutterData::code),
-                          RecordField("data", &SendToFlutterData::data)};
     }
 };
 
