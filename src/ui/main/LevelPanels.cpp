@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "src/ui/levels/level_1_4/UILevel_1_4.h"
 #include "src/ui/main/UILevelPlaceholderPanel.h"
 
 namespace sprout {
@@ -22,6 +23,16 @@ bool LevelPanels::Open(engine::ui::PanelManager& panels, engine::Lifetime& host,
                        std::function<void(bool)> opened) {
     if (!Exists(levelId))
         return false;
+    const auto done = [opened](bool ok) {
+        if (opened)
+            opened(ok);
+    };
+    if (levelId == UILevel_1_4::LevelId) {
+        panels.OpenPanelRoutine<UILevel_1_4>(
+            host, engine::ui::PanelLayer::Common, nullptr,
+            [done](UILevel_1_4* panel) { done(panel != nullptr); });
+        return true;
+    }
     auto record = std::make_unique<UILevelPlaceholderPanelData>();
     record->LevelId = levelId;
     panels.OpenPanelRoutine<UILevelPlaceholderPanel>(

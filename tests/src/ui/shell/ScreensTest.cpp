@@ -117,7 +117,7 @@ TEST_P(ScreensTest, EveryScreenOfTheShell) {
     loop.Steps(5);
     Check("map-progress");
 
-    app->Panels().GetPanel<UIMainPanel>()->JoinLevel(4001);
+    app->Panels().GetPanel<UIMainPanel>()->JoinLevel(5001);
     ASSERT_TRUE(Until([&] { return Shown("UILevelPlaceholderPanel"); }));
     loop.Steps(5);
     Check("level-placeholder");

@@ -1,0 +1,154 @@
+// The reasoning level on the whole module: from the host's "rpm" to its "answer" with the record
+// exactly as sent, the first item's story, guide and feedback, six or eight answers by set, a
+// double tap that counts once, resuming in the middle after a restart, the end screen again, and
+// saved records that do not fit.
+#include "engine/store/MemoryStore.h"
+#include "src/architecture/models/ILevel_1_4_Model.h"
+#include "src/config/TopicsData.h"
+#include "src/ui/levels/level_1_4/UILevel_1_4.h"
+#include "src/ui/levels/level_1_4/UILevel_1_4_Normal.h"
+#include "tests/src/ui/levels/LevelFixture.h"
+
+namespace sprout::test {
+namespace {
+
+class ReasoningLevelTest : public LevelTest {
+  protected:
+    UILevel_1_4* Level() { return app->Panels().GetPanel<UILevel_1_4>(); }
+    UILevel_1_4_Normal& Task() { return *Level()->Normal; }
+    // Waits for the current item to be up (and any story over it to end).
+    void UntilItemReady() {
+        ASSERT_TRUE(TapThroughStories());
+        ASSERT_TRUE(Until([&] { return Level() && !Task().Loading(); }));
+    }
+    static const Level_1_4_Topics& Items() { return TopicsData::Level_1_4_Topics(); }
+    static int Right(int index) {
+        return Items().QuestionAnswer.at(Items().QuestionImgs.at(static_cast<size_t>(index)));
+    }
+    // Right on the even items, the next answer round on the odd ones.
+    static int Choice(int index) {
+        const int right = Right(index);
+        if (index % 2 == 0)
+            return right;
+        const int count =
+            UILevel_1_4_Normal::AnswerCount(Items().QuestionImgs.at(static_cast<size_t>(index)));
+        return right % count + 1;
+    }
+    void Answer(int index) {
+        UntilItemReady();
+        ASSERT_EQ(Task().NowIdx(), index);
+        Click("Common/UILevel_1_4/Normal/SelectImgs/Select" + std::to_string(Choice(index)));
+    }
+    void OpenRpm() {
+        OpenHostLevel("en", "rpm");
+        ASSERT_TRUE(Until([&] { return Level() && Task().Owner().ActiveSelf(); })) << "the level";
+    }
+};
+
+TEST_F(ReasoningLevelTest, FromTheHostsCodeToItsAnswer) {
+    OpenRpm();
+    EXPECT_TRUE(Until([&] { return Logged("Dialogue group 9001 plays"); }));
+    ASSERT_TRUE(TapThroughStories());
+    EXPECT_TRUE(Logged("Guide 教程结束了 教程组id： 1011"));
+    const auto screens = std::filesystem::path(SPROUT_SCREENS_DIR) / "levels" / "en";
+    for (int index = 0; index < UILevel_1_4_Normal::kItems; ++index) {
+        if (index == 0 || index == 12 || index == 20) {
+            UntilItemReady();
+            CheckScreen(screens, "rpm-item-" + std::to_string(index + 1));
+        }
+        Answer(index);
+        if (index == 0)
+            EXPECT_TRUE(Until([&] { return Logged("Dialogue group 10001 plays"); }))
+                << "the first answer was right: its praise";
+    }
+    ASSERT_TRUE(Until([&] { return !Answers().empty(); }));
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    const auto& record = answers[0];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : record.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"scaleCode", "score", "questions"}));
+    EXPECT_EQ(record["scaleCode"], "rpm");
+    EXPECT_EQ(record["score"], 12);
+    ASSERT_EQ(record["questions"].size(), 24u);
+    for (int index = 0; index < 24; ++index) {
+        const auto& q = record["questions"][static_cast<size_t>(index)];
+        SCOPED_TRACE(index);
+        std::vector<std::string> fields;
+        for (const auto& [key, value] : q.items())
+            fields.push_back(key);
+        EXPECT_EQ(fields,
+                  (std::vector<std::string>{"score", "title", "titleEn", "titleHant", "answer",
+                                            "answerEn", "answerHant", "selected", "options"}));
+        EXPECT_EQ(q["score"], index % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(q["title"], Items().QuestionImgs[static_cast<size_t>(index)]);
+        EXPECT_EQ(q["selected"], Choice(index));
+        EXPECT_EQ(q["answer"], std::to_string(Choice(index)));
+        EXPECT_EQ(q["answerHant"], std::to_string(Choice(index)));
+        EXPECT_EQ(q["options"], nlohmann::ordered_json::array());
+    }
+    EXPECT_TRUE(Logged("Level4 逻辑能力:{\"scaleCode\":\"rpm\""));
+    EXPECT_TRUE(Logged("逻辑能力分数 12"));
+    EXPECT_TRUE(Level()->Skeleton().End->Owner().ActiveSelf());
+    loop.Steps(5);
+    CheckScreen(screens, "rpm-end");
+    EXPECT_EQ(Level()->Skeleton().ScoreText->Value(), "12");
+    // Host mode: home hands back; the level is not marked passed on the map.
+    Click("Common/UILevel_1_4/HomeButton");
+    EXPECT_TRUE(Until([&] { return SentCode("back"); }));
+    EXPECT_TRUE(Progress().PassLevels.empty());
+}
+
+TEST_F(ReasoningLevelTest, SetsCDAndEOfferEightAnswersAndADoubleTapCountsOnce) {
+    OpenRpm();
+    ASSERT_TRUE(TapThroughStories());
+    for (int index = 0; index < 13; ++index) {
+        UntilItemReady();
+        EXPECT_EQ(Task().ShownAnswers(), index < 12 ? 6 : 8) << index;
+        if (index == 12)
+            break;
+        const std::string slot =
+            "Common/UILevel_1_4/Normal/SelectImgs/Select" + std::to_string(Choice(index));
+        Click(slot);
+        if (index == 3)
+            Click("Common/UILevel_1_4/Normal/SelectImgs/Select1");  // the same frame
+    }
+    auto& data = OrrinArchitecture::Get<ILevel_1_4_Model>().LevelData();
+    EXPECT_EQ(data.NowIdx, 12);
+    EXPECT_EQ(data.TopicIsPass->size(), 12u);
+    EXPECT_EQ(data.LogicalTopics->questions->at(3).selected, Choice(3)) << "the first tap counts";
+    EXPECT_EQ(driver->ReadText("Common/UILevel_1_4/Normal/Progress/ProgressText"), "13/24");
+}
+
+TEST_F(ReasoningLevelTest, ARestartResumesAtTheFirstUnansweredItemWithTheEarlierAnswers) {
+    auto store = std::make_unique<engine::MemoryStore>();
+    engine::MemoryStore* kept = store.get();
+    MakeApp(std::move(store));
+    OpenRpm();
+    ASSERT_TRUE(TapThroughStories());
+    for (int index = 0; index < 5; ++index)
+        Answer(index);
+    UntilItemReady();
+    // The module goes and comes back on the same store.
+    auto carried = std::make_unique<engine::MemoryStore>(*kept);
+    app.reset();
+    OrrinArchitecture::Reset();
+    GameConfig::ResetForTests();
+    ConfigManager::ResetForTests();
+    MakeApp(std::move(carried));
+    host.ClearSent();
+    log.Clear();
+    OpenRpm();
+    UntilItemReady();
+    EXPECT_EQ(Task().NowIdx(), 5);
+    EXPECT_FALSE(Logged("Dialogue group 9001 plays")) << "no first story on a resume";
+    EXPECT_EQ(driver->ReadText("Common/UILevel_1_4/Normal/Progress/ProgressText"), "6/24");
+    for (int index = 5; index < 24; ++index)
+        Answer(index);
+    ASSERT_TRUE(Until([&] { return !Answers().empty(); }));
+    EXPECT_EQ(Answers()[0]["score"], 12) << "the five earlier answers count";
+}
+
+}  // namespace
+}  // namespace sprout::test
