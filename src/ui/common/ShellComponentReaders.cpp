@@ -10,6 +10,7 @@
 #include "src/ui/common/ProgressTimeZoom.h"
 #include "src/ui/guide/UILevel_Guide_DialogBox.h"
 #include "src/ui/levels/level_1_4/UILevel_1_4_Normal.h"
+#include "src/ui/levels/level_1_6/UILevel_1_6_Normal.h"
 #include "src/ui/main/UIMainPanelLevelButton.h"
 
 namespace sprout {
@@ -36,10 +37,12 @@ void RegisterShellComponentReaders(engine::ui::PrefabInstantiator& instantiator)
     instantiator.RegisterComponent(
         std::string(UILevel_Guide_DialogBox::kComponentName),
         [](Node& node, Node&, const Json&) { node.AddComponent<UILevel_Guide_DialogBox>(); });
-    instantiator.RegisterComponent(std::string(UILevel_1_4_Normal::kComponentName),
-                                   [](Node& node, Node&, const Json&) {
-                                       node.AddComponent<UILevel_1_4_Normal>();
-                                   });
+    instantiator.RegisterComponent(
+        std::string(UILevel_1_4_Normal::kComponentName),
+        [](Node& node, Node&, const Json&) { node.AddComponent<UILevel_1_4_Normal>(); });
+    instantiator.RegisterComponent(
+        std::string(UILevel_1_6_Normal::kComponentName),
+        [](Node& node, Node&, const Json&) { node.AddComponent<UILevel_1_6_Normal>(); });
     instantiator.RegisterComponent("ClickFx", [](Node& node, Node&, const Json& fields) {
         node.AddComponent<ClickFx>(fields.value("burst", 12), fields.value("seconds", 0.8));
     });

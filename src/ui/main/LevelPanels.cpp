@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "src/ui/levels/level_1_4/UILevel_1_4.h"
+#include "src/ui/levels/level_1_6/UILevel_1_6.h"
 #include "src/ui/main/UILevelPlaceholderPanel.h"
 
 namespace sprout {
@@ -31,6 +32,12 @@ bool LevelPanels::Open(engine::ui::PanelManager& panels, engine::Lifetime& host,
         panels.OpenPanelRoutine<UILevel_1_4>(
             host, engine::ui::PanelLayer::Common, nullptr,
             [done](UILevel_1_4* panel) { done(panel != nullptr); });
+        return true;
+    }
+    if (levelId == UILevel_1_6::LevelId) {
+        panels.OpenPanelRoutine<UILevel_1_6>(
+            host, engine::ui::PanelLayer::Common, nullptr,
+            [done](UILevel_1_6* panel) { done(panel != nullptr); });
         return true;
     }
     auto record = std::make_unique<UILevelPlaceholderPanelData>();

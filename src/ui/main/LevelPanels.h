@@ -1,5 +1,5 @@
 // The level panel of each level id (1001 … 6001), opened by the map on Common in routine form:
-// 4001 UILevel_1_4; the levels not built yet open UILevelPlaceholderPanel, which only returns to
+// 4001 UILevel_1_4, 6001 UILevel_1_6; the levels not built yet open UILevelPlaceholderPanel, which only returns to
 // the map. An id outside the table opens nothing and answers false.
 // Main thread only.
 #pragma once

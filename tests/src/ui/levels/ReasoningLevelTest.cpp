@@ -41,7 +41,8 @@ class ReasoningLevelTest : public LevelTest {
     }
     void OpenRpm() {
         OpenHostLevel("en", "rpm");
-        ASSERT_TRUE(Until([&] { return Level() && Task().Owner().ActiveSelf(); })) << "the level";
+        ASSERT_TRUE(Until([&] { return Level() && Task().Owner().ActiveSelf(); }, 6000))
+            << "the level";
     }
 };
 

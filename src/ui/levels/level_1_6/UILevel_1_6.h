@@ -1,0 +1,50 @@
+// The social understanding level (level id 6001, code "social"): the shared level skeleton around
+// the questions task. A saved record that says ended opens on the end screen and sends the result
+// again; a record that does not fit starts the level afresh with a log line.
+// Main thread only.
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/Task.h"
+#include "engine/ui/Panel.h"
+#include "src/architecture/models/ILevel_1_6_Model.h"
+#include "src/ui/levels/common/LevelSkeleton.h"
+
+namespace sprout {
+
+class UILevel_1_6_Normal;
+
+struct UILevel_1_6Data : engine::ui::PanelData {};
+
+class UILevel_1_6 final : public engine::ui::RecordPanel<UILevel_1_6Data> {
+  public:
+    static constexpr std::string_view Name = "UILevel_1_6";
+    static constexpr int LevelId = 6001;
+
+    explicit UILevel_1_6(engine::ui::Node& owner);
+
+    UILevel_1_6_Normal* Normal = nullptr;
+
+    // The task's end: the sum of the points is the score.
+    void EndLevel(int score);
+    LevelSkeleton& Skeleton() { return skeleton_; }
+    ILevel_1_6_Model& Model() { return *levelModel_; }
+    bool IsEnd() const { return isEnd; }
+
+  protected:
+    void OnInit(engine::ui::PanelData* record) override;
+    void OnHide() override;
+    void ClearUIComponents() override;
+
+  private:
+    engine::Task<void> Start();
+    void CheckSavedRecord();
+    void SendLevelData();
+
+    LevelSkeleton skeleton_;
+    ILevel_1_6_Model* levelModel_ = nullptr;
+    bool isEnd = false;
+};
+
+}  // namespace sprout
