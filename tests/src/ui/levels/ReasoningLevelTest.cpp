@@ -4,6 +4,7 @@
 // saved records that do not fit.
 #include "engine/store/MemoryStore.h"
 #include "src/architecture/models/ILevel_1_4_Model.h"
+#include "src/architecture/storage/StorageGameLevelDataUtility.h"
 #include "src/config/TopicsData.h"
 #include "src/ui/levels/level_1_4/UILevel_1_4.h"
 #include "src/ui/levels/level_1_4/UILevel_1_4_Normal.h"
@@ -16,6 +17,7 @@ class ReasoningLevelTest : public LevelTest {
   protected:
     UILevel_1_4* Level() { return app->Panels().GetPanel<UILevel_1_4>(); }
     UILevel_1_4_Normal& Task() { return *Level()->Normal; }
+    UIMainPanel& Map() { return *app->Panels().GetPanel<UIMainPanel>(); }
     // Waits for the current item to be up (and any story over it to end).
     void UntilItemReady() {
         ASSERT_TRUE(TapThroughStories());
@@ -149,6 +151,104 @@ TEST_F(ReasoningLevelTest, ARestartResumesAtTheFirstUnansweredItemWithTheEarlier
         Answer(index);
     ASSERT_TRUE(Until([&] { return !Answers().empty(); }));
     EXPECT_EQ(Answers()[0]["score"], 12) << "the five earlier answers count";
+}
+
+TEST_F(ReasoningLevelTest, FreeModeEndsOnTheMapWithTheLevelPassedAndItsReturnStory) {
+    StartRun("en");
+    HomeToMap();
+    Map().JoinLevel(4001);
+    ASSERT_TRUE(Until([&] { return Level() && Task().Owner().ActiveSelf(); }, 6000));
+    for (int index = 0; index < UILevel_1_4_Normal::kItems; ++index)
+        Answer(index);
+    ASSERT_TRUE(Until([&] { return Level()->Skeleton().End->Owner().ActiveSelf(); }));
+    Click("Common/UILevel_1_4/End");
+    ASSERT_TRUE(Until([&] { return Logged("Dialogue group 11001 plays"); }, 6000))
+        << "the map plays the castle's return story";
+    EXPECT_EQ(Progress().PassLevels, std::vector<int>{4001});
+    EXPECT_FALSE(app->Panels().IsOpen<UILevel_1_4>());
+    EXPECT_FALSE(SentCode("back")) << "free mode stays in the module";
+}
+
+TEST_F(ReasoningLevelTest, AnEndedLevelOpensOnItsEndScreenAndSendsItsResultAgain) {
+    StartRun("en", "rpm");
+    auto& data = OrrinArchitecture::Get<ILevel_1_4_Model>().LevelData();
+    data.IsEnd = true;
+    data.NowIdx = 24;
+    data.TopicIsPass = std::map<int, bool>{{0, true}, {1, true}, {2, false}};
+    Topics topics;
+    topics.scaleCode = "rpm";
+    topics.score = 2;
+    topics.questions = std::vector<Questions>(24);
+    data.LogicalTopics = topics;
+    HomeToMapStart();
+    ASSERT_TRUE(Until([&] { return !Answers().empty(); }, 6000));
+    EXPECT_EQ(Answers()[0]["score"], 2);
+    EXPECT_EQ(Level()->Skeleton().ScoreText->Value(), "2");
+    EXPECT_FALSE(Task().Owner().ActiveSelf()) << "no task on an ended level";
+}
+
+// Saved records that do not fit start the level afresh with a log line.
+struct BadRecordCase {
+    const char* name;
+    int nowIdx;
+    int answeredIndex;
+    float score;
+};
+class ReasoningBadRecordTest : public ReasoningLevelTest,
+                               public ::testing::WithParamInterface<BadRecordCase> {};
+
+TEST_P(ReasoningBadRecordTest, StartsAfreshWithALogLine) {
+    StartRun("en", "rpm");
+    auto& data = OrrinArchitecture::Get<ILevel_1_4_Model>().LevelData();
+    data.NowIdx = GetParam().nowIdx;
+    data.TopicIsPass = std::map<int, bool>{{GetParam().answeredIndex, true}};
+    Topics topics;
+    topics.scaleCode = "rpm";
+    topics.score = GetParam().score;
+    topics.questions = std::vector<Questions>(24);
+    data.LogicalTopics = topics;
+    HomeToMapStart();
+    ASSERT_TRUE(Until([&] { return Level() && Task().Owner().ActiveSelf(); }, 6000));
+    EXPECT_TRUE(Logged("the saved record does not fit"));
+    EXPECT_EQ(Task().NowIdx(), 0);
+    EXPECT_TRUE(Until([&] { return Logged("Dialogue group 9001 plays"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ReasoningBadRecordTest,
+                         ::testing::Values(BadRecordCase{"pastTheEnd", 31, 0, 0},
+                                           BadRecordCase{"negativeItem", -2, 0, 0},
+                                           BadRecordCase{"answerOutside", 3, 40, 0},
+                                           BadRecordCase{"negativeScore", 3, 0, -5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReasoningLevelTest, AMissingAnswerPictureLeavesItsFrameAndTheItemCanBeAnswered) {
+    const std::string missing = UILevel_1_4_Normal::PictureAddress("A1", 3);
+    RebuildOn(LinkedTree({{missing.c_str(), nullptr}}));
+    OpenRpm();
+    ASSERT_TRUE(TapThroughStories());
+    UntilItemReady();
+    EXPECT_TRUE(Logged("no picture " + missing));
+    EXPECT_TRUE(driver->IsActive("Common/UILevel_1_4/Normal/SelectImgs/Select3"));
+    Click("Common/UILevel_1_4/Normal/SelectImgs/Select3");
+    EXPECT_EQ(OrrinArchitecture::Get<ILevel_1_4_Model>()
+                  .LevelData()
+                  .LogicalTopics->questions->at(0)
+                  .selected,
+              3);
+}
+
+TEST_F(ReasoningLevelTest, AStoredRecordThatIsNotJsonStartsTheLevelAfresh) {
+    auto store = std::make_unique<engine::MemoryStore>();
+    store->SetString("game_version", "1.0.4");
+    store->SetString("lumo_testId", "run-1");
+    store->SetString(StorageGameLevelDataUtility::KeyName(
+                         StorageGameLevelDataUtility::StorageKeys::Level_1_4_Data),
+                     "{\"NowIdx\":");
+    MakeApp(std::move(store));
+    OpenRpm();
+    EXPECT_TRUE(Logged("Level 1_4: stored record"));
+    EXPECT_EQ(Task().NowIdx(), 0);
+    EXPECT_TRUE(Until([&] { return Logged("Dialogue group 9001 plays"); }));
 }
 
 }  // namespace
