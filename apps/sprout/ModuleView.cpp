@@ -1,9 +1,15 @@
 #include "apps/sprout/ModuleView.h"
 
+#include "engine/core/FrameLoop.h"
+
 namespace sprout {
 
-ModuleView::ModuleView(Display& display, SproutApp& app)
+ModuleView::ModuleView(Display& display, SproutApp& app, InputScript* script)
     : display_(display), app_(app), root_(app.Panels().Root()) {
+    if (script) {
+        engine::FrameLoop::Require().OnUpdate(
+            lifetime_, [this, script] { script->Step(root_, app_.Pointer()); });
+    }
     if (display_.TakesScreenshots()) {
         opened_ = app_.Panels().AddOpenedListener(
             [this](engine::ui::Panel* panel) { display_.TakeScreenshot(panel->PanelName()); });

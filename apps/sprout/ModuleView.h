@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "apps/sprout/Display.h"
+#include "apps/sprout/InputScript.h"
 #include "apps/sprout/ModuleHost.h"
+#include "engine/core/Lifetime.h"
 #include "engine/ui/ListenerList.h"
 #include "src/app/SproutApp.h"
 
@@ -19,7 +21,8 @@ namespace sprout {
 
 class ModuleView final : public ModuleAttachment, public DisplayView {
   public:
-    ModuleView(Display& display, SproutApp& app);
+    // `script` (may be null) is the testing aid's taps; it must outlive the view.
+    ModuleView(Display& display, SproutApp& app, InputScript* script = nullptr);
     ~ModuleView() override;
 
     const engine::ui::Node& Root() const override { return root_; }
@@ -31,6 +34,7 @@ class ModuleView final : public ModuleAttachment, public DisplayView {
     engine::ui::Node& root_;
     engine::ui::ListenerId opened_ = 0;
     std::unique_ptr<engine::render::SdlInput> input_;  // on the app's pointer input
+    engine::Lifetime lifetime_;
 };
 
 }  // namespace sprout

@@ -1,14 +1,18 @@
-// sprout [--settings FILE] [--headless] [--screenshots DIR]: runs the module; the host talks to it
+// sprout [--settings FILE] [--headless] [--screenshots DIR] [--input-script FILE]: runs the
+// module; the host talks to it
 // over stdin/stdout. The settings file is FILE, else $SPROUT_SETTINGS, else none (defaults and
 // SPROUT_* variables). With a display it opens a window (closing it quits, as the host's "quit"
 // does), headless otherwise or with --headless. --screenshots DIR writes a PNG of the screen
 // whenever a panel finishes opening and when the host calls "TakeScreenshot" (the text names it).
+// --input-script FILE is a testing aid: a child's taps from a file (apps/sprout/InputScript.h).
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "apps/sprout/Display.h"
+#include "apps/sprout/InputScript.h"
 #include "apps/sprout/ModuleHost.h"
 #include "apps/sprout/ModuleView.h"
 #include "apps/sprout/Runner.h"
@@ -17,7 +21,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: sprout [--settings FILE] [--headless] [--screenshots DIR]\n";
+constexpr const char* kUsage =
+    "usage: sprout [--settings FILE] [--headless] [--screenshots DIR] [--input-script FILE]\n";
 
 // The value of "--name VALUE" or "--name=VALUE" at argv[i] (i moves past VALUE), or null.
 const char* Value(std::string_view name, int argc, char** argv, int& i) {
@@ -37,6 +42,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::filesystem::path settingsFile;
     sprout::Display::Options display;
+    std::filesystem::path scriptFile;
     if (const char* env = std::getenv("SPROUT_SETTINGS"))
         settingsFile = env;
     for (int i = 1; i < argc; ++i) {
@@ -44,6 +50,8 @@ int main(int argc, char** argv) {
             settingsFile = file;
         } else if (const char* folder = Value("--screenshots", argc, argv, i)) {
             display.screenshotFolder = folder;
+        } else if (const char* script = Value("--input-script", argc, argv, i)) {
+            scriptFile = script;
         } else if (std::string_view(argv[i]) == "--headless") {
             display.headless = true;
         } else {
@@ -52,6 +60,15 @@ int main(int argc, char** argv) {
         }
     }
     try {
+        std::optional<sprout::InputScript> script;
+        if (!scriptFile.empty()) {
+            std::string error;
+            script = sprout::InputScript::Load(scriptFile, error);
+            if (!script) {
+                std::cerr << error << "\n";
+                return 2;
+            }
+        }
         auto settings = engine::Settings::Load(settingsFile);
         auto sproutSettings = sprout::SproutSettings::From(settings);
         display.renderer.font.file =
@@ -63,9 +80,11 @@ int main(int argc, char** argv) {
         auto options = sprout::SproutApp::OptionsFrom(sproutSettings);
         // The sound card when there is one (audioDevice "sdl"), else the null device.
         options.audio = engine::audio::AudioOutput::Open(runner.Settings(), runner.Loop());
-        sprout::ModuleHost host(runner, std::move(options), [&screen](sprout::SproutApp& app) {
-            return std::make_unique<sprout::ModuleView>(screen, app);
-        });
+        sprout::ModuleHost host(runner, std::move(options),
+                                [&screen, &script](sprout::SproutApp& app) {
+                                    return std::make_unique<sprout::ModuleView>(
+                                        screen, app, script ? &*script : nullptr);
+                                });
         if (screen.TakesScreenshots()) {
             runner.Bridge().RegisterReceiver("TakeScreenshot", [&screen](std::string_view name) {
                 screen.TakeScreenshot(name);
