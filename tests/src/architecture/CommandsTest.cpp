@@ -155,17 +155,18 @@ TEST_F(CommandsTest, DataInitLoadsEveryModelFromTheStore) {
     EXPECT_EQ(Store().FlushCount(), 0);
 }
 
-TEST_F(CommandsTest, DataInitThrowsOnACorruptedRecord) {
+TEST_F(CommandsTest, DataInitStartsALevelAfreshWhenItsRecordCannotBeRead) {
     Store().SetString("Level_1_3_Data", R"({"TopicIsPass":{"first":1}})");
+    Store().SetString("Level_1_4_Data", R"({"NowIdx":5})");
     Build();
-    try {
-        Arch().SendCommand<DataInitCommand>();
-        ADD_FAILURE() << "no throw";
-    } catch (const RecordJsonError& e) {
-        std::string message = e.what();
-        EXPECT_NE(message.find("\"Level_1_3_Data\""), std::string::npos) << message;
-        EXPECT_NE(message.find("TopicIsPass"), std::string::npos) << message;
-    }
+    engine::log::ScopedLogCapture log;
+    Arch().SendCommand<DataInitCommand>();
+    // The broken record costs its own level only, with a line naming it and what is wrong.
+    EXPECT_EQ(log.Count("Level 1_3: stored record \"Level_1_3_Data\" cannot be read"), 1u);
+    EXPECT_TRUE(log.Contains("TopicIsPass"));
+    EXPECT_FALSE(Store().HasKey("Level_1_3_Data"));
+    EXPECT_EQ(Arch().GetModel<ILevel_1_3_Model>().LevelData(), Level_1_3_Data{});
+    EXPECT_EQ(Arch().GetModel<ILevel_1_4_Model>().LevelData().NowIdx, 5);
 }
 
 TEST_F(CommandsTest, ClearDataErasesStoredDataAndReloadsDefaults) {
