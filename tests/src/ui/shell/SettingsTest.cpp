@@ -86,6 +86,9 @@ TEST_F(SettingsTest, ChoosingALanguageChangesEveryTextOnScreenAndTheVoices) {
 TEST_F(SettingsTest, TheLanguageChoiceVoicesItsPromptInTheLanguageJustChosen) {
     StartRun("hans");
     ToLanguagePanel();
+    // The panel's own prompt first (its report may come a few frames after it starts).
+    ASSERT_TRUE(
+        Until([&] { return Played("Assets/ProjectAssets/Audio/Voice/sc/Language_Prompt.mp3"); }));
     played.clear();
     driver->SetToggle("Common/UILevelLanguageSettingPanel/Languages/EnglishToggle", true);
     ASSERT_TRUE(Until([&] { return !played.empty(); }));
