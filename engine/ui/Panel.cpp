@@ -1,10 +1,5 @@
 #include "engine/ui/Panel.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-
 #include "engine/ui/PanelManager.h"
 
 namespace engine::ui {
@@ -19,13 +14,6 @@ Panel::Panel(Node& owner) : Component(owner) {
 void Panel::CloseSelf() {
     if (manager_)
         manager_->CloseFromInside(name_);
-}
-
-std::string Panel::ReadableTypeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
 }  // namespace engine::ui

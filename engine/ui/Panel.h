@@ -15,14 +15,13 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "engine/ui/Component.h"
 #include "engine/ui/Node.h"
 #include "engine/ui/PanelData.h"
+#include "engine/ui/RequiredChild.h"
 
 namespace engine::ui {
 
@@ -49,26 +48,13 @@ class Panel : public Component {
 
     template <class T>
     T& BindChild(std::string_view path) const {
-        Node* node = Owner().Find(path);
-        if (!node)
-            throw std::runtime_error("panel " + name_ + ": no child at \"" + std::string(path) +
-                                     "\"");
-        if constexpr (std::is_same_v<T, Node>) {
-            return *node;
-        } else {
-            T* component = node->GetComponent<T>();
-            if (!component)
-                throw std::runtime_error("panel " + name_ + ": child \"" + std::string(path) +
-                                         "\" has no " + ReadableTypeName(typeid(T)));
-            return *component;
-        }
+        return RequiredChild<T>(Owner(), path, "panel " + name_);
     }
 
     PanelManager* Manager() const { return manager_; }
 
   private:
     friend class PanelManager;
-    static std::string ReadableTypeName(const std::type_info& type);
     // Keeps `record` as mData when it is of the panel's own record class, else a fresh default.
     virtual void AdoptRecord(std::unique_ptr<PanelData>& record) = 0;
     virtual void ReleaseRecord() = 0;

@@ -12,6 +12,7 @@
 #include "engine/ui/Localization.h"
 #include "engine/ui/Node.h"
 #include "engine/ui/NodeTweens.h"
+#include "engine/ui/RequiredChild.h"
 #include "src/architecture/GameConfig.h"
 #include "src/architecture/OrrinArchitecture.h"
 #include "src/architecture/Platform.h"
@@ -25,21 +26,8 @@ namespace sprout {
 
 namespace {
 
-template <class T>
-T& Require(engine::ui::Node& box, std::string_view path) {
-    engine::ui::Node* node = box.Find(path);
-    T* component = node ? node->GetComponent<T>() : nullptr;
-    if (!component)
-        throw std::runtime_error(fmt::format("UILevel_Guide_DialogBox: no \"{}\"", path));
-    return *component;
-}
-
-engine::ui::Node& RequireNode(engine::ui::Node& box, std::string_view path) {
-    engine::ui::Node* node = box.Find(path);
-    if (!node)
-        throw std::runtime_error(fmt::format("UILevel_Guide_DialogBox: no \"{}\"", path));
-    return *node;
-}
+using engine::ui::RequiredChild;
+constexpr std::string_view kWho = "UILevel_Guide_DialogBox";
 
 }  // namespace
 
@@ -52,16 +40,17 @@ UILevel_Guide_DialogBox::~UILevel_Guide_DialogBox() {
 
 void UILevel_Guide_DialogBox::Bind() {
     engine::ui::Node& box = Owner();
-    MessageRoot = &RequireNode(box, "MessageRoot");
+    MessageRoot = &RequiredChild(box, "MessageRoot", kWho);
     CharacterPaintingLeftImg =
-        &Require<engine::ui::Image>(box, "MessageRoot/CharacterPaintingLeftImg");
-    DialogueBg = &RequireNode(box, "MessageRoot/DialogueBg");
-    DialogueText = &Require<engine::ui::Text>(box, "MessageRoot/DialogueText");
-    DialogueNameLeft = &Require<engine::ui::Text>(box, "MessageRoot/DialogueNameLeft");
-    ReStartButton = &Require<engine::ui::Button>(box, "MessageRoot/ReStartButton");
-    RePlayAudioButton = &Require<engine::ui::Button>(box, "MessageRoot/RePlayAudioButton");
-    NextButton = &Require<engine::ui::Button>(box, "MessageRoot/NextButton");
-    Voice = &Require<engine::audio::AudioSource>(box, "Voice");
+        &RequiredChild<engine::ui::Image>(box, "MessageRoot/CharacterPaintingLeftImg", kWho);
+    DialogueBg = &RequiredChild(box, "MessageRoot/DialogueBg", kWho);
+    DialogueText = &RequiredChild<engine::ui::Text>(box, "MessageRoot/DialogueText", kWho);
+    DialogueNameLeft = &RequiredChild<engine::ui::Text>(box, "MessageRoot/DialogueNameLeft", kWho);
+    ReStartButton = &RequiredChild<engine::ui::Button>(box, "MessageRoot/ReStartButton", kWho);
+    RePlayAudioButton =
+        &RequiredChild<engine::ui::Button>(box, "MessageRoot/RePlayAudioButton", kWho);
+    NextButton = &RequiredChild<engine::ui::Button>(box, "MessageRoot/NextButton", kWho);
+    Voice = &RequiredChild<engine::audio::AudioSource>(box, "Voice", kWho);
     _userModel = &OrrinArchitecture::Get<IUserModel>();
     if (GameConfig::GameLanguage == GameLanguage::EN)
         textDelay = Typewriter::kEnglishDelay;

@@ -1,5 +1,6 @@
 #include "src/ui/levels/common/LevelSkeleton.h"
 
+#include <spdlog/fmt/fmt.h>
 #include <exception>
 
 #include "engine/assets/AssetCatalogue.h"
@@ -8,6 +9,7 @@
 #include "engine/core/MessageBroker.h"
 #include "engine/ui/Node.h"
 #include "engine/ui/PanelManager.h"
+#include "engine/ui/RequiredChild.h"
 #include "src/architecture/GameConfig.h"
 #include "src/architecture/HostMessages.h"
 #include "src/architecture/OrrinArchitecture.h"
@@ -29,12 +31,7 @@ namespace {
 
 template <class T>
 T& Child(engine::ui::Panel& panel, std::string_view path) {
-    engine::ui::Node* node = panel.Owner().Find(path);
-    T* component = node ? node->GetComponent<T>() : nullptr;
-    if (!component)
-        throw std::runtime_error("level panel " + panel.PanelName() + ": no \"" +
-                                 std::string(path) + "\"");
-    return *component;
+    return engine::ui::RequiredChild<T>(panel.Owner(), path, "level panel " + panel.PanelName());
 }
 
 }  // namespace
@@ -108,6 +105,33 @@ void LevelSkeleton::SetLevelEndCrystalImage() {
 void LevelSkeleton::ShowEnd(const std::string& score) {
     ScoreText->SetValue(score);
     End->Owner().SetActive(true);
+}
+
+void LevelSkeleton::Finish(int score, const std::string& logPrefix, const Topics& topics) {
+    SetEndBg();
+    ShowEnd(std::to_string(score));
+    SetLevelEndCrystalImage();
+    SendResult(logPrefix + topics.ToJsonText(), topics);
+}
+
+std::string LevelSkeleton::RecordFault(int nowIdx, int items, const std::optional<Topics>& topics,
+                                       bool isEnd) {
+    if (nowIdx < 0 || nowIdx > items)
+        return fmt::format("item {} of {}", nowIdx, items);
+    if (topics && (topics->score < 0 || !topics->questions ||
+                   static_cast<int>(topics->questions->size()) != items))
+        return "a result record of another shape";
+    if (isEnd && !topics)
+        return "an end without its result";
+    return {};
+}
+
+bool LevelSkeleton::StartsAfresh(const std::string& fault) const {
+    if (fault.empty())
+        return false;
+    engine::log::Error("Level {}: the saved record does not fit ({}); the level starts afresh",
+                       levelId_, fault);
+    return true;
 }
 
 void LevelSkeleton::BindBackToApp(std::function<void()> clearStorage) {

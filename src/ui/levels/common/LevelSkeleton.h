@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ class LevelSkeleton {
     void SetLevelEndCrystalImage();
     // The end screen with its score.
     void ShowEnd(const std::string& score);
+    // The level's end: the end background, the score and the crystal piece, then the result to
+    // the host as a "gamelog" line (`logPrefix` + the record) and the "answer".
+    void Finish(int score, const std::string& logPrefix, const Topics& topics);
+
+    // Why a saved record cannot be resumed (empty when it can) as far as every level's record
+    // goes: where it stands among `items`, and its result record of `items` questions.
+    static std::string RecordFault(int nowIdx, int items, const std::optional<Topics>& topics,
+                                   bool isEnd);
+    // Logs a non-empty fault as the reason the level starts afresh; true when it does.
+    bool StartsAfresh(const std::string& fault) const;
 
     engine::Task<void> GoHome();
     engine::Task<void> BackToApp();

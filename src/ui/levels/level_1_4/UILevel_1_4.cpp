@@ -21,23 +21,14 @@ void UILevel_1_4::OnInit(engine::ui::PanelData*) {
 
 void UILevel_1_4::CheckSavedRecord() {
     auto& data = levelModel_->LevelData();
-    std::string fault;
-    if (data.NowIdx < 0 || data.NowIdx > UILevel_1_4_Normal::kItems)
-        fault = fmt::format("item {} of {}", data.NowIdx, UILevel_1_4_Normal::kItems);
-    else if (data.TopicIsPass)
-        for (const auto& [index, pass] : *data.TopicIsPass)
-            if (index < 0 || index >= UILevel_1_4_Normal::kItems)
-                fault = fmt::format("an answer to item {}", index);
-    if (fault.empty() && data.LogicalTopics &&
-        (data.LogicalTopics->score < 0 || !data.LogicalTopics->questions ||
-         data.LogicalTopics->questions->size() != UILevel_1_4_Normal::kItems))
-        fault = "a result record of another shape";
-    if (fault.empty() && data.IsEnd && !data.LogicalTopics)
-        fault = "an end without its result";
-    if (fault.empty())
+    constexpr int items = UILevel_1_4_Normal::kItems;
+    std::string fault =
+        LevelSkeleton::RecordFault(data.NowIdx, items, data.LogicalTopics, data.IsEnd);
+    for (const auto& [index, pass] : data.TopicIsPass.value_or(std::map<int, bool>{}))
+        if (fault.empty() && (index < 0 || index >= items))
+            fault = fmt::format("an answer to item {}", index);
+    if (!skeleton_.StartsAfresh(fault))
         return;
-    engine::log::Error("Level {}: the saved record does not fit ({}); the level starts afresh",
-                       LevelId, fault);
     data = Level_1_4_Data{};
     levelModel_->SaveStorage();
 }
@@ -46,15 +37,12 @@ engine::Task<void> UILevel_1_4::Start() {
     CheckSavedRecord();
     co_await skeleton_.Preload({});
     if (levelModel_->LevelData().IsEnd) {
-        isEnd = true;
-        skeleton_.SetEndBg();
+        // Ended before: the end screen again, and the result again (the host may not have it).
         int passed = 0;
         for (const auto& [index, pass] :
              levelModel_->LevelData().TopicIsPass.value_or(std::map<int, bool>{}))
             passed += pass ? 1 : 0;
-        skeleton_.ShowEnd(std::to_string(passed));
-        skeleton_.SetLevelEndCrystalImage();
-        SendLevelData();
+        EndLevel(passed);
         co_return;
     }
     skeleton_.SetBg(0);
@@ -67,16 +55,9 @@ void UILevel_1_4::EndLevel(int score) {
     isEnd = true;
     levelModel_->LevelData().IsEnd = true;
     levelModel_->SaveStorage();
-    skeleton_.SetEndBg();
-    skeleton_.ShowEnd(std::to_string(score));
-    skeleton_.SetLevelEndCrystalImage();
-    SendLevelData();
-}
-
-void UILevel_1_4::SendLevelData() {
     const Topics& topics = *levelModel_->LevelData().LogicalTopics;
     engine::log::Info("逻辑能力分数 {}", topics.score);
-    LevelSkeleton::SendResult("Level4 逻辑能力:" + topics.ToJsonText(), topics);
+    skeleton_.Finish(score, "Level4 逻辑能力:", topics);
 }
 
 void UILevel_1_4::OnHide() {

@@ -40,7 +40,6 @@ class UILevel_1_4 final : public engine::ui::RecordPanel<UILevel_1_4Data> {
   private:
     engine::Task<void> Start();
     void CheckSavedRecord();
-    void SendLevelData();
 
     LevelSkeleton skeleton_;
     ILevel_1_4_Model* levelModel_ = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Node.h"
+#include "engine/ui/RequiredChild.h"
 #include "src/architecture/Platform.h"
 #include "src/audio/AudioController.h"
 #include "src/config/TopicsData.h"
@@ -21,6 +22,7 @@ namespace sprout {
 
 namespace {
 
+using engine::ui::RequiredChild;
 constexpr int kFirstStory = 9001;
 constexpr int kFirstGuide = 1011;
 constexpr int kRightStory = 10001;
@@ -28,20 +30,7 @@ constexpr int kWrongStory = 10002;
 // While an item's pictures load the slots are see-through, so a half-built item never shows.
 constexpr float kLoadingAlpha = 0;
 
-engine::ui::Node& Required(engine::ui::Node& owner, std::string_view path) {
-    engine::ui::Node* node = owner.Find(path);
-    if (!node)
-        throw std::runtime_error(fmt::format("UILevel_1_4_Normal: no \"{}\"", path));
-    return *node;
-}
-
-template <class T>
-T& Required(engine::ui::Node& owner, std::string_view path) {
-    T* component = Required(owner, path).GetComponent<T>();
-    if (!component)
-        throw std::runtime_error(fmt::format("UILevel_1_4_Normal: \"{}\" has no component", path));
-    return *component;
-}
+constexpr std::string_view kWho = "UILevel_1_4_Normal";
 
 }  // namespace
 
@@ -60,18 +49,19 @@ void UILevel_1_4_Normal::Init(UILevel_1_4& uiLevel14, const LevelInfoConfig::Row
     _uiLevel14 = &uiLevel14;
     _model = &uiLevel14.Model();
     engine::ui::Node& owner = Owner();
-    QuestionImg = &Required<engine::ui::Image>(owner, "QuestionImg");
-    SelectImgs = &Required(owner, "SelectImgs");
-    Progress = &Required(owner, "Progress");
-    ProgressScrollbar = &Required<engine::ui::Slider>(owner, "Progress/ProgressScrollbar");
-    ProgressText = &Required<engine::ui::Text>(owner, "Progress/ProgressText");
+    QuestionImg = &RequiredChild<engine::ui::Image>(owner, "QuestionImg", kWho);
+    SelectImgs = &RequiredChild(owner, "SelectImgs", kWho);
+    Progress = &RequiredChild(owner, "Progress", kWho);
+    ProgressScrollbar =
+        &RequiredChild<engine::ui::Slider>(owner, "Progress/ProgressScrollbar", kWho);
+    ProgressText = &RequiredChild<engine::ui::Text>(owner, "Progress/ProgressText", kWho);
     _selectImgs.clear();
     _slots.clear();
     for (std::size_t i = 0; i < SelectImgs->ChildCount(); ++i) {
         engine::ui::Node& slot = SelectImgs->Child(i);
-        ExtensionMethod::BindButton(Required<engine::ui::Button>(slot, ""),
+        ExtensionMethod::BindButton(RequiredChild<engine::ui::Button>(slot, "", kWho),
                                     [this, i] { SelectBtn(static_cast<int>(i) + 1); });
-        _selectImgs.push_back(&Required<engine::ui::Image>(slot, "Img"));
+        _selectImgs.push_back(&RequiredChild<engine::ui::Image>(slot, "Img", kWho));
         _slots.push_back(&slot);
     }
 }

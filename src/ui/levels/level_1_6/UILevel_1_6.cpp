@@ -23,23 +23,13 @@ void UILevel_1_6::OnInit(engine::ui::PanelData*) {
 void UILevel_1_6::CheckSavedRecord() {
     auto& data = levelModel_->LevelData();
     const int questions = static_cast<int>(TopicLevel6Config::Rows().size());
-    std::string fault;
-    if (data.NowIdx < 0 || data.NowIdx > questions)
-        fault = fmt::format("question {} of {}", data.NowIdx, questions);
-    else if (data.TopicScore)
-        for (const auto& [index, points] : *data.TopicScore)
-            if (index < 0 || index >= questions || points < 0 || points > 3)
-                fault = fmt::format("{} points for question {}", points, index);
-    if (fault.empty() && data.SocializeTopics &&
-        (data.SocializeTopics->score < 0 || !data.SocializeTopics->questions ||
-         static_cast<int>(data.SocializeTopics->questions->size()) != questions))
-        fault = "a result record of another shape";
-    if (fault.empty() && data.IsEnd && !data.SocializeTopics)
-        fault = "an end without its result";
-    if (fault.empty())
+    std::string fault =
+        LevelSkeleton::RecordFault(data.NowIdx, questions, data.SocializeTopics, data.IsEnd);
+    for (const auto& [index, points] : data.TopicScore.value_or(std::map<int, int>{}))
+        if (fault.empty() && (index < 0 || index >= questions || points < 0 || points > 3))
+            fault = fmt::format("{} points for question {}", points, index);
+    if (!skeleton_.StartsAfresh(fault))
         return;
-    engine::log::Error("Level {}: the saved record does not fit ({}); the level starts afresh",
-                       LevelId, fault);
     data = Level_1_6_Data{};
     levelModel_->SaveStorage();
 }
@@ -49,15 +39,12 @@ engine::Task<void> UILevel_1_6::Start() {
     co_await skeleton_.Preload(UILevel_1_6_Normal::PictureAddresses(
         OrrinArchitecture::Get<IUserModel>().GetCharacterPaintingImgPrefix()));
     if (levelModel_->LevelData().IsEnd) {
-        isEnd = true;
-        skeleton_.SetEndBg();
+        // Ended before: the end screen again, and the result again (the host may not have it).
         int sum = 0;
         for (const auto& [index, points] :
              levelModel_->LevelData().TopicScore.value_or(std::map<int, int>{}))
             sum += points;
-        skeleton_.ShowEnd(std::to_string(sum));
-        skeleton_.SetLevelEndCrystalImage();
-        SendLevelData();
+        EndLevel(sum);
         co_return;
     }
     Normal->Init(*this, skeleton_.Row());
@@ -69,15 +56,7 @@ void UILevel_1_6::EndLevel(int score) {
     isEnd = true;
     levelModel_->LevelData().IsEnd = true;
     levelModel_->SaveStorage();
-    skeleton_.SetEndBg();
-    skeleton_.ShowEnd(std::to_string(score));
-    skeleton_.SetLevelEndCrystalImage();
-    SendLevelData();
-}
-
-void UILevel_1_6::SendLevelData() {
-    const Topics& topics = *levelModel_->LevelData().SocializeTopics;
-    LevelSkeleton::SendResult("Level6 社交能力:" + topics.ToJsonText(), topics);
+    skeleton_.Finish(score, "Level6 社交能力:", *levelModel_->LevelData().SocializeTopics);
 }
 
 void UILevel_1_6::OnHide() {

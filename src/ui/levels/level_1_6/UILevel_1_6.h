@@ -40,7 +40,6 @@ class UILevel_1_6 final : public engine::ui::RecordPanel<UILevel_1_6Data> {
   private:
     engine::Task<void> Start();
     void CheckSavedRecord();
-    void SendLevelData();
 
     LevelSkeleton skeleton_;
     ILevel_1_6_Model* levelModel_ = nullptr;

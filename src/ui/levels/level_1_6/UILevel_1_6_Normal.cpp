@@ -8,6 +8,7 @@
 #include "engine/ui/Localization.h"
 #include "engine/ui/Node.h"
 #include "engine/ui/NodeTweens.h"
+#include "engine/ui/RequiredChild.h"
 #include "src/architecture/GameConfig.h"
 #include "src/architecture/OrrinArchitecture.h"
 #include "src/architecture/Platform.h"
@@ -23,25 +24,13 @@ namespace sprout {
 
 namespace {
 
+using engine::ui::RequiredChild;
 constexpr int kIntroStory = 12001;
 constexpr int kFirstQuestionStory = 13001;
 constexpr int kStoriesWritten = 7;
 constexpr const char* kVoiceFolder = "Assets/ProjectAssets/Audios/AudioAb/Localization语音/音频/";
 
-engine::ui::Node& Required(engine::ui::Node& owner, std::string_view path) {
-    engine::ui::Node* node = owner.Find(path);
-    if (!node)
-        throw std::runtime_error(fmt::format("UILevel_1_6_Normal: no \"{}\"", path));
-    return *node;
-}
-
-template <class T>
-T& Required(engine::ui::Node& owner, std::string_view path) {
-    T* component = Required(owner, path).GetComponent<T>();
-    if (!component)
-        throw std::runtime_error(fmt::format("UILevel_1_6_Normal: \"{}\" has no component", path));
-    return *component;
-}
+constexpr std::string_view kWho = "UILevel_1_6_Normal";
 
 std::vector<std::string> Split(const std::string& text) {
     std::vector<std::string> parts;
@@ -97,22 +86,24 @@ void UILevel_1_6_Normal::Init(UILevel_1_6& panel, const LevelInfoConfig::Row&) {
     _level16Model = &panel.Model();
     _userModel = &OrrinArchitecture::Get<IUserModel>();
     engine::ui::Node& owner = Owner();
-    LevelBg = &Required<engine::ui::Image>(owner, "LevelBg");
-    Bg = &Required(owner, "Bg");
-    CharacterPaintingLeftImg = &Required<engine::ui::Image>(owner, "CharacterPaintingLeftImg");
-    CharacterPaintingRightImg = &Required<engine::ui::Image>(owner, "CharacterPaintingRightImg");
-    QuestionText = &Required<engine::ui::Text>(owner, "Bg/QuestionText");
-    Answers = &Required(owner, "Bg/Answers");
-    DialogueNameLeft = &Required<engine::ui::Text>(owner, "DialogueNameLeft");
-    DialogueNameRight = &Required<engine::ui::Text>(owner, "DialogueNameRight");
-    Voice = &Required<engine::audio::AudioSource>(owner, "Voice");
+    LevelBg = &RequiredChild<engine::ui::Image>(owner, "LevelBg", kWho);
+    Bg = &RequiredChild(owner, "Bg", kWho);
+    CharacterPaintingLeftImg =
+        &RequiredChild<engine::ui::Image>(owner, "CharacterPaintingLeftImg", kWho);
+    CharacterPaintingRightImg =
+        &RequiredChild<engine::ui::Image>(owner, "CharacterPaintingRightImg", kWho);
+    QuestionText = &RequiredChild<engine::ui::Text>(owner, "Bg/QuestionText", kWho);
+    Answers = &RequiredChild(owner, "Bg/Answers", kWho);
+    DialogueNameLeft = &RequiredChild<engine::ui::Text>(owner, "DialogueNameLeft", kWho);
+    DialogueNameRight = &RequiredChild<engine::ui::Text>(owner, "DialogueNameRight", kWho);
+    Voice = &RequiredChild<engine::audio::AudioSource>(owner, "Voice", kWho);
     _answerTexts.clear();
     _buttons.clear();
     for (std::size_t i = 0; i < Answers->ChildCount(); ++i) {
         engine::ui::Node& button = Answers->Child(i);
-        ExtensionMethod::BindButton(Required<engine::ui::Button>(button, ""),
+        ExtensionMethod::BindButton(RequiredChild<engine::ui::Button>(button, "", kWho),
                                     [this, i] { TouchBtn(static_cast<int>(i)); });
-        _answerTexts.push_back(&Required<engine::ui::Text>(button, "Text"));
+        _answerTexts.push_back(&RequiredChild<engine::ui::Text>(button, "Text", kWho));
         _buttons.push_back(&button);
     }
 }

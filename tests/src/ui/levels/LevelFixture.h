@@ -4,9 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/store/MemoryStore.h"
 #include "src/ui/guide/UILevel_GuidePanel.h"
 #include "src/ui/guide/UILevel_Guide_DialogBox.h"
 #include "src/ui/story/UIDialoguePanel.h"
@@ -26,15 +29,37 @@ class LevelTest : public ShellTest {
         ToLanguagePanel();
         driver->Click("Common/UILevelLanguageSettingPanel/StartButton");
     }
-    // Taps on through every dialogue and guide dialog until none is open. False when one never
-    // ends, or a guide waits for the level (a point or wait step).
-    bool TapThroughStories(int frames = 6000) {
+    // The module on a store the test keeps, so that Restart() can bring it back on its records.
+    void MakeAppOnKeptStore() {
+        auto store = std::make_unique<engine::MemoryStore>();
+        kept_ = store.get();
+        MakeApp(std::move(store));
+    }
+    // The module goes and comes back on the same records, as when its process ends; the host's
+    // messages and the log start empty.
+    void Restart() {
+        auto carried = std::make_unique<engine::MemoryStore>(*kept_);
+        kept_ = carried.get();
+        app.reset();
+        OrrinArchitecture::Reset();
+        GameConfig::ResetForTests();
+        ConfigManager::ResetForTests();
+        MakeApp(std::move(carried));
+        host.ClearSent();
+        log.Clear();
+    }
+    // Taps on through every dialogue and guide dialog until none is open, or until `stopWhen`
+    // holds (then true). False when one never ends, or a guide waits for the level (a point or
+    // wait step).
+    bool TapThroughStories(int frames = 6000, const std::function<bool()>& stopWhen = {}) {
         // A story's end may open the next one a little later (its template loads on a worker):
         // done once nothing has been open for a while of wall time too.
         using Clock = std::chrono::steady_clock;
         int quietFrames = 0;
         Clock::time_point quietSince = Clock::now();
         for (int frame = 0; frame < frames; ++frame) {
+            if (stopWhen && stopWhen())
+                return true;
             auto* dialogue = app->Panels().GetPanel<UIDialoguePanel>();
             auto* guide = app->Panels().GetPanel<UILevel_GuidePanel>();
             if (dialogue || guide) {
@@ -75,6 +100,9 @@ class LevelTest : public ShellTest {
                 return true;
         return false;
     }
+
+  private:
+    engine::MemoryStore* kept_ = nullptr;
 };
 
 }  // namespace sprout::test

@@ -1,7 +1,7 @@
 // The reasoning level on the whole module: from the host's "rpm" to its "answer" with the record
 // exactly as sent, the first item's story, guide and feedback, six or eight answers by set, a
-// double tap that counts once, resuming in the middle after a restart, the end screen again, and
-// saved records that do not fit.
+// double tap that counts once, resuming after a restart at every stage, the end screen again,
+// and saved records that do not fit.
 #include "engine/store/MemoryStore.h"
 #include "src/architecture/models/ILevel_1_4_Model.h"
 #include "src/architecture/storage/StorageGameLevelDataUtility.h"
@@ -124,34 +124,77 @@ TEST_F(ReasoningLevelTest, SetsCDAndEOfferEightAnswersAndADoubleTapCountsOnce) {
     EXPECT_EQ(driver->ReadText("Common/UILevel_1_4/Normal/Progress/ProgressText"), "13/24");
 }
 
-TEST_F(ReasoningLevelTest, ARestartResumesAtTheFirstUnansweredItemWithTheEarlierAnswers) {
-    auto store = std::make_unique<engine::MemoryStore>();
-    engine::MemoryStore* kept = store.get();
-    MakeApp(std::move(store));
+// A restart at each stage: the module goes after `answered` answers, at the place `stop` says.
+enum class Stop { InTheStory, InTheGuide, AtTheItem };
+struct ResumeCase {
+    const char* name;
+    int answered;
+    Stop stop;
+};
+class ReasoningResumeTest : public ReasoningLevelTest,
+                            public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ReasoningResumeTest, ARestartResumesWhereTheChildWasWithTheEarlierAnswers) {
+    const auto [name, answered, stop] = GetParam();
+    MakeAppOnKeptStore();
     OpenRpm();
-    ASSERT_TRUE(TapThroughStories());
-    for (int index = 0; index < 5; ++index)
-        Answer(index);
-    UntilItemReady();
-    // The module goes and comes back on the same store.
-    auto carried = std::make_unique<engine::MemoryStore>(*kept);
-    app.reset();
-    OrrinArchitecture::Reset();
-    GameConfig::ResetForTests();
-    ConfigManager::ResetForTests();
-    MakeApp(std::move(carried));
-    host.ClearSent();
-    log.Clear();
-    OpenRpm();
-    UntilItemReady();
-    EXPECT_EQ(Task().NowIdx(), 5);
-    EXPECT_FALSE(Logged("Dialogue group 9001 plays")) << "no first story on a resume";
-    EXPECT_EQ(driver->ReadText("Common/UILevel_1_4/Normal/Progress/ProgressText"), "6/24");
-    for (int index = 5; index < 24; ++index)
-        Answer(index);
-    ASSERT_TRUE(Until([&] { return !Answers().empty(); }));
-    EXPECT_EQ(Answers()[0]["score"], 12) << "the five earlier answers count";
+    if (stop == Stop::InTheStory) {
+        ASSERT_TRUE(Until([&] { return Logged("Dialogue group 9001 plays"); }));
+    } else if (stop == Stop::InTheGuide) {
+        ASSERT_TRUE(TapThroughStories(
+            6000, [&] { return app->Panels().GetPanel<UILevel_GuidePanel>() != nullptr; }));
+        ASSERT_NE(app->Panels().GetPanel<UILevel_GuidePanel>(), nullptr);
+    } else {
+        ASSERT_TRUE(TapThroughStories());
+        for (int index = 0; index < answered; ++index)
+            Answer(index);
+        if (answered < UILevel_1_4_Normal::kItems)
+            UntilItemReady();
+        else
+            ASSERT_TRUE(Until([&] { return !Answers().empty(); }));
+    }
+
+    Restart();
+    if (answered == UILevel_1_4_Normal::kItems) {
+        // The end screen again, and the same result again.
+        OpenHostLevel("en", "rpm");
+        ASSERT_TRUE(Until([&] { return !Answers().empty(); }, 6000));
+        EXPECT_TRUE(Level()->Skeleton().End->Owner().ActiveSelf());
+        EXPECT_EQ(Level()->Skeleton().ScoreText->Value(), "12");
+        EXPECT_FALSE(Task().Owner().ActiveSelf());
+    } else {
+        OpenRpm();
+        if (answered == 0) {
+            EXPECT_TRUE(Until([&] { return Logged("Dialogue group 9001 plays"); }))
+                << "nothing answered: the level starts with its story";
+            ASSERT_TRUE(TapThroughStories());
+            EXPECT_TRUE(Logged("Guide 教程结束了 教程组id： 1011"));
+        }
+        UntilItemReady();
+        EXPECT_EQ(Task().NowIdx(), answered);
+        if (answered > 0)
+            EXPECT_FALSE(Logged("Dialogue group 9001 plays")) << "no first story on a resume";
+        EXPECT_EQ(driver->ReadText("Common/UILevel_1_4/Normal/Progress/ProgressText"),
+                  std::to_string(answered + 1) + "/24");
+        for (int index = answered; index < UILevel_1_4_Normal::kItems; ++index)
+            Answer(index);
+        ASSERT_TRUE(Until([&] { return !Answers().empty(); }));
+    }
+    ASSERT_EQ(Answers().size(), 1u);
+    EXPECT_EQ(Answers()[0]["score"], 12) << "the answers before the restart count";
+    for (int index = 0; index < UILevel_1_4_Normal::kItems; ++index)
+        EXPECT_EQ(Answers()[0]["questions"][static_cast<size_t>(index)]["selected"], Choice(index))
+            << index;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, ReasoningResumeTest,
+                         ::testing::Values(ResumeCase{"inTheFirstStory", 0, Stop::InTheStory},
+                                           ResumeCase{"inTheGuide", 0, Stop::InTheGuide},
+                                           ResumeCase{"atTheFirstItem", 0, Stop::AtTheItem},
+                                           ResumeCase{"atTheSixthItem", 5, Stop::AtTheItem},
+                                           ResumeCase{"atTheLastItem", 23, Stop::AtTheItem},
+                                           ResumeCase{"onTheEndScreen", 24, Stop::AtTheItem}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReasoningLevelTest, FreeModeEndsOnTheMapWithTheLevelPassedAndItsReturnStory) {
     StartRun("en");

@@ -1,12 +1,15 @@
 // The social level on the whole module: from the host's "social" to its "answer" with the record
 // exactly as sent, each question's story before its card, answers scored by their rank whatever
-// their place after the shuffle, a second tap on a card that is leaving counting nothing, and a
-// restart resuming at the first unanswered question with the earlier points.
+// their place after the shuffle, a second tap on a card that is leaving counting nothing, a
+// restart at every stage resuming where the child was, saved records that do not fit, and a
+// missing scene.
 #include "engine/store/MemoryStore.h"
 #include "src/architecture/models/ILevel_1_6_Model.h"
+#include "src/architecture/storage/StorageGameLevelDataUtility.h"
 #include "src/config/TopicLevel6Config.h"
 #include "src/ui/levels/level_1_6/UILevel_1_6.h"
 #include "src/ui/levels/level_1_6/UILevel_1_6_Normal.h"
+#include "src/ui/toolkit/Utils.h"
 #include "tests/src/ui/levels/LevelFixture.h"
 
 namespace sprout::test {
@@ -91,36 +94,143 @@ TEST_F(SocialLevelTest, FromTheHostsCodeToItsAnswer) {
     CheckScreen(screens, "social-end");
 }
 
-TEST_F(SocialLevelTest, ARestartResumesAtTheFirstUnansweredQuestionWithItsPoints) {
-    auto store = std::make_unique<engine::MemoryStore>();
-    engine::MemoryStore* kept = store.get();
-    MakeApp(std::move(store));
+// A restart at each stage: the module goes after `answered` answers, in the story before the next
+// question or with its card waiting.
+struct ResumeCase {
+    const char* name;
+    int answered;
+    bool inTheStory;
+};
+class SocialResumeTest : public SocialLevelTest,
+                         public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(SocialResumeTest, ARestartResumesWhereTheChildWasWithTheEarlierPoints) {
+    const auto [name, answered, inTheStory] = GetParam();
+    // Every answer rank in turn: 3 + 2 + 1 + 0 + 3 + 2 + 1 points.
+    const auto choice = [](int index) { return index % 4; };
+    MakeAppOnKeptStore();
     OpenSocial();
-    for (int index = 0; index < 2; ++index) {
+    for (int index = 0; index < answered; ++index) {
         UntilAsking(index);
-        if (index == 1)
+        if (index == 1 && answered == 2)
             CheckScreen(std::filesystem::path(SPROUT_SCREENS_DIR) / "levels" / "en",
                         "social-question-2");
-        Tap(0);
+        Tap(choice(index));
     }
-    ASSERT_TRUE(Until([&] { return Task().NowIdx() == 2; }));
-    auto carried = std::make_unique<engine::MemoryStore>(*kept);
-    app.reset();
-    OrrinArchitecture::Reset();
-    GameConfig::ResetForTests();
-    ConfigManager::ResetForTests();
-    MakeApp(std::move(carried));
-    host.ClearSent();
-    log.Clear();
+    if (answered == kQuestions) {
+        ASSERT_TRUE(Until([&] { return !Answers().empty(); }));
+    } else if (inTheStory) {
+        const int group = answered == 0 ? 12001 : 13001 + answered;
+        ASSERT_TRUE(
+            Until([&] { return Logged("Dialogue group " + std::to_string(group) + " plays"); }));
+    } else {
+        UntilAsking(answered);
+    }
+
+    Restart();
+    if (answered == kQuestions) {
+        OpenHostLevel("en", "social");
+        ASSERT_TRUE(Until([&] { return !Answers().empty(); }, 6000));
+        EXPECT_TRUE(Level()->Skeleton().End->Owner().ActiveSelf()) << "the end screen again";
+        EXPECT_EQ(Level()->Skeleton().ScoreText->Value(), "12");
+    } else {
+        OpenSocial();
+        if (answered == 0)
+            EXPECT_TRUE(Until([&] { return Logged("Dialogue group 12001 plays"); }))
+                << "nothing answered: the introduction again";
+        UntilAsking(answered);
+        if (answered > 0)
+            EXPECT_FALSE(Logged("Dialogue group 12001 plays")) << "no introduction on a resume";
+        EXPECT_TRUE(Logged("Dialogue group " + std::to_string(13001 + answered) + " plays"))
+            << "the question's own story again";
+        for (int index = answered; index < kQuestions; ++index) {
+            UntilAsking(index);
+            Tap(choice(index));
+        }
+        ASSERT_TRUE(Until([&] { return !Answers().empty(); }));
+    }
+    ASSERT_EQ(Answers().size(), 1u);
+    EXPECT_EQ(Answers()[0]["score"], 12) << "the points before the restart count";
+    for (int index = 0; index < kQuestions; ++index)
+        EXPECT_EQ(Answers()[0]["questions"][static_cast<size_t>(index)]["selected"],
+                  choice(index) + 1)
+            << index;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, SocialResumeTest,
+                         ::testing::Values(ResumeCase{"inTheIntroduction", 0, true},
+                                           ResumeCase{"atTheFirstQuestion", 0, false},
+                                           ResumeCase{"inTheThirdQuestionsStory", 2, true},
+                                           ResumeCase{"atTheThirdQuestion", 2, false},
+                                           ResumeCase{"atTheLastQuestion", 6, false},
+                                           ResumeCase{"onTheEndScreen", kQuestions, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Saved records that do not fit start the level afresh with a log line.
+struct BadRecordCase {
+    const char* name;
+    int nowIdx;
+    int question;
+    int points;
+    float score;
+};
+class SocialBadRecordTest : public SocialLevelTest,
+                            public ::testing::WithParamInterface<BadRecordCase> {};
+
+TEST_P(SocialBadRecordTest, StartsAfreshWithALogLine) {
+    const auto& bad = GetParam();
+    StartRun("en", "social");
+    auto& data = OrrinArchitecture::Get<ILevel_1_6_Model>().LevelData();
+    data.NowIdx = bad.nowIdx;
+    data.TopicScore = std::map<int, int>{{bad.question, bad.points}};
+    Topics topics;
+    topics.scaleCode = "social";
+    topics.score = bad.score;
+    topics.questions = std::vector<Questions>(kQuestions);
+    data.SocializeTopics = topics;
+    HomeToMapStart();
+    ASSERT_TRUE(Until([&] { return Level() && Task().Owner().ActiveSelf(); }, 6000));
+    EXPECT_TRUE(Logged("the saved record does not fit"));
+    EXPECT_EQ(Task().NowIdx(), 0);
+    EXPECT_TRUE(Until([&] { return Logged("Dialogue group 12001 plays"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, SocialBadRecordTest,
+                         ::testing::Values(BadRecordCase{"pastTheEnd", 9, 0, 3, 0},
+                                           BadRecordCase{"negativeQuestion", -1, 0, 3, 0},
+                                           BadRecordCase{"questionOutside", 2, 7, 3, 0},
+                                           BadRecordCase{"fivePoints", 2, 1, 5, 0},
+                                           BadRecordCase{"negativePoints", 2, 1, -1, 0},
+                                           BadRecordCase{"negativeScore", 2, 1, 2, -4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SocialLevelTest, AStoredRecordThatIsNotJsonStartsTheLevelAfresh) {
+    auto store = std::make_unique<engine::MemoryStore>();
+    store->SetString("game_version", "1.0.4");
+    store->SetString("lumo_testId", "run-1");
+    store->SetString(StorageGameLevelDataUtility::KeyName(
+                         StorageGameLevelDataUtility::StorageKeys::Level_1_6_Data),
+                     "[1, 2");
+    MakeApp(std::move(store));
     OpenSocial();
-    UntilAsking(2);
-    EXPECT_FALSE(Logged("Dialogue group 12001 plays")) << "no introduction on a resume";
-    for (int index = 2; index < kQuestions; ++index) {
-        UntilAsking(index);
-        Tap(3);
-    }
-    ASSERT_TRUE(Until([&] { return !Answers().empty(); }));
-    EXPECT_EQ(Answers()[0]["score"], 6) << "the two first answers before the restart";
+    EXPECT_TRUE(Logged("Level 1_6: stored record"));
+    EXPECT_EQ(Task().NowIdx(), 0);
+    EXPECT_TRUE(Until([&] { return Logged("Dialogue group 12001 plays"); }));
+}
+
+TEST_F(SocialLevelTest, AMissingScenePictureIsNamedAndTheQuestionCanStillBeAnswered) {
+    // The first question's scene, read from the table as built (the tables load with the module).
+    std::ifstream table(std::filesystem::path(SPROUT_ASSETS_DIR) /
+                        "Resources/Serialization/TopicLevel6Config.json");
+    const std::string scene = nlohmann::json::parse(table).at(0).at("BgPath");
+    const std::string missing = std::string(Utils::kDialogueBgFolder) + scene + ".png";
+    RebuildOn(LinkedTree({{missing.c_str(), nullptr}}));
+    OpenSocial();
+    UntilAsking(0);
+    EXPECT_TRUE(Logged(missing));
+    Tap(1);
+    ASSERT_TRUE(Until([&] { return Task().NowIdx() == 1; }));
+    EXPECT_EQ(OrrinArchitecture::Get<ILevel_1_6_Model>().LevelData().TopicScore->at(0), 2);
 }
 
 }  // namespace
