@@ -43,6 +43,11 @@ engine::Task<void> LineVoice::Run(engine::Lifetime& owner, engine::audio::AudioS
                                        });
 }
 
+void LineVoice::Stop(engine::audio::AudioSource& source) {
+    ++line_;
+    source.Stop();
+}
+
 void LineVoice::Release() {
     if (!Platform::IsInstalled())
         return;

@@ -24,6 +24,8 @@ class LineVoice {
     // A new line's voice; `owner` ends the load, the play and the reports.
     void Play(engine::Lifetime& owner, engine::audio::AudioSource& source, std::string address,
               Playing playing);
+    // Silences the source; a clip still loading is dropped and nothing more is reported.
+    void Stop(engine::audio::AudioSource& source);
     // Gives back every clip loaded so far.
     void Release();
 

@@ -1,6 +1,7 @@
 #include "src/ui/levels/level_1_6/UILevel_1_6_Normal.h"
 
 #include <spdlog/fmt/fmt.h>
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -28,6 +29,8 @@ using engine::ui::RequiredChild;
 constexpr int kIntroStory = 12001;
 constexpr int kFirstQuestionStory = 13001;
 constexpr int kStoriesWritten = 7;
+constexpr float kReadScale = 1.05f;
+constexpr double kReadGrowSeconds = 0.15;
 constexpr const char* kVoiceFolder = "Assets/ProjectAssets/Audios/AudioAb/Localization语音/音频/";
 
 constexpr std::string_view kWho = "UILevel_1_6_Normal";
@@ -201,11 +204,40 @@ void UILevel_1_6_Normal::ShowCard() {
     engine::ui::TweenAnchoredY(
         *Bg, 0, kSlideSeconds,
         {.ease = engine::Ease::InOutQuad, .onComplete = [this] { asking_ = true; }});
-    // The question is said too: most children who play cannot read yet.
-    voice_.Play(Owner().Life(), *Voice,
-                fmt::format("{}Level6_Topic_{}_{}.mp3", kVoiceFolder, _nowIdx,
-                            VoiceLanguageCode(GameConfig::GameLanguage)),
-                [](bool) {});
+    ReadCard(_nowIdx, 0);
+}
+
+void UILevel_1_6_Normal::ReadCard(int question, int step) {
+    if (question != _nowIdx || !Bg->ActiveSelf() || step > static_cast<int>(_buttons.size()))
+        return;  // answered, or read to the end
+    // Most children who play cannot read yet: the question is said, then each answer from the
+    // top down, its button grown a little while it is heard.
+    std::string address;
+    engine::ui::Node* button = nullptr;
+    if (step == 0) {
+        address = fmt::format("{}Level6_Topic_{}_{}.mp3", kVoiceFolder, question,
+                              VoiceLanguageCode(GameConfig::GameLanguage));
+    } else {
+        std::vector<engine::ui::Node*> shown;
+        for (auto* candidate : _buttons)
+            if (candidate->ActiveSelf())
+                shown.push_back(candidate);
+        std::sort(shown.begin(), shown.end(), [](engine::ui::Node* a, engine::ui::Node* b) {
+            return a->Transform().anchoredPosition.y > b->Transform().anchoredPosition.y;
+        });
+        if (step > static_cast<int>(shown.size()))
+            return;
+        button = shown[static_cast<std::size_t>(step - 1)];
+        const auto id = std::find(_buttons.begin(), _buttons.end(), button) - _buttons.begin();
+        address = fmt::format("{}Level6_Answer_{}_{}_{}.mp3", kVoiceFolder, question, id,
+                              VoiceLanguageCode(GameConfig::GameLanguage));
+    }
+    voice_.Play(Owner().Life(), *Voice, address, [this, question, step, button](bool playing) {
+        if (button)
+            engine::ui::TweenUniformScale(*button, playing ? kReadScale : 1, kReadGrowSeconds);
+        if (!playing)
+            ReadCard(question, step + 1);
+    });
 }
 
 void UILevel_1_6_Normal::Shuffle() {
@@ -229,6 +261,9 @@ void UILevel_1_6_Normal::TouchBtn(int id) {
     if (!asking_)
         return;  // the card is still moving, or this question has its answer
     asking_ = false;
+    voice_.Stop(*Voice);
+    for (auto* button : _buttons)
+        button->Transform().localScale = {1, 1};
     const int points = Points(id);
     _topicScore[_nowIdx] = points;
     engine::log::Info("点击答案 {} 得分 {}", id, points);

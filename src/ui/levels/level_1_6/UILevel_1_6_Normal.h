@@ -64,6 +64,8 @@ class UILevel_1_6_Normal final : public engine::ui::Component {
     void InitLevel();
     void SetQuestion();
     void ShowCard();
+    // Step 0 the question, step k the k-th answer from the top; stops once answered.
+    void ReadCard(int question, int step);
     void NextLevel();
     void InitLocalStorageData();
     void SaveStorage();

@@ -94,6 +94,43 @@ TEST_F(SocialLevelTest, FromTheHostsCodeToItsAnswer) {
     CheckScreen(screens, "social-end");
 }
 
+TEST_F(SocialLevelTest, TheCardIsReadAloudFromTheTopDownAndAnAnswerSilencesIt) {
+    OpenSocial();
+    UntilAsking(0);
+    // The buttons from the top down, by their ids.
+    std::vector<int> order = {0, 1, 2, 3};
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return Task().AnswerButton(a)->WorldRect().y > Task().AnswerButton(b)->WorldRect().y;
+    });
+    const auto clip = [](int question, int id) {
+        return "Level6_Answer_" + std::to_string(question) + "_" + std::to_string(id) + "_en.mp3";
+    };
+    const auto playedIndex = [&](const std::string& name) {
+        for (std::size_t i = 0; i < played.size(); ++i)
+            if (played[i].ends_with(name))
+                return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_TRUE(Until([&] { return playedIndex(clip(0, order[3])) >= 0; }, 3000))
+        << "the last answer is read";
+    int previous = playedIndex("Level6_Topic_0_en.mp3");
+    ASSERT_GE(previous, 0) << "the question first";
+    for (int id : order) {
+        const int at = playedIndex(clip(0, id));
+        EXPECT_GT(at, previous) << "answer " << id << " in its place on the card";
+        previous = at;
+    }
+    Tap(order[0]);
+    // The first frame the next card waits, while its question is still heard.
+    ASSERT_TRUE(TapThroughStories(6000, [&] { return Task().NowIdx() == 1 && Task().Asking(); }));
+    ASSERT_TRUE(Task().Asking());
+    Tap(2);
+    ASSERT_TRUE(Until([&] { return Task().NowIdx() == 2; }));
+    loop.Steps(200);
+    for (int id = 0; id < 4; ++id)
+        EXPECT_LT(playedIndex(clip(1, id)), 0) << "answered: nothing more of that card is read";
+}
+
 // A restart at each stage: the module goes after `answered` answers, in the story before the next
 // question or with its card waiting.
 struct ResumeCase {
