@@ -131,6 +131,25 @@ TEST_F(SocialLevelTest, TheCardIsReadAloudFromTheTopDownAndAnAnswerSilencesIt) {
         EXPECT_LT(playedIndex(clip(1, id)), 0) << "answered: nothing more of that card is read";
 }
 
+TEST_F(SocialLevelTest, FreeModeEndsOnTheMapWithTheLevelPassedAndItsReturnStory) {
+    StartRun("en");
+    HomeToMap();
+    app->Panels().GetPanel<UIMainPanel>()->JoinLevel(6001);
+    ASSERT_TRUE(Until([&] { return Level() && Task().Owner().ActiveSelf(); }, 6000));
+    for (int index = 0; index < kQuestions; ++index) {
+        UntilAsking(index);
+        Tap(1);
+    }
+    ASSERT_TRUE(Until([&] { return Level()->Skeleton().End->Owner().ActiveSelf(); }));
+    EXPECT_EQ(Level()->Skeleton().ScoreText->Value(), "14");
+    Click("Common/UILevel_1_6/HomeButton");
+    ASSERT_TRUE(Until([&] { return Logged("Dialogue group 14001 plays"); }, 6000))
+        << "the map plays the town's return story";
+    EXPECT_EQ(Progress().PassLevels, std::vector<int>{6001});
+    EXPECT_FALSE(app->Panels().IsOpen<UILevel_1_6>());
+    EXPECT_FALSE(SentCode("back")) << "free mode stays in the module";
+}
+
 // A restart at each stage: the module goes after `answered` answers, in the story before the next
 // question or with its card waiting.
 struct ResumeCase {
