@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Builds each child's standing and happy story pictures from ../characters, so every picture shows the same child.
+# Builds each child's standing, happy and worried story pictures from ../characters, so every picture shows the same child.
 # Rerun after changing a child: python3 content/art/story/make_poses.py
 import pathlib
 import re
@@ -32,6 +32,15 @@ MOUTH = {
 }
 
 
+# Worried, for a friend who is sad or hurt: the brows' inner ends up and a small closed mouth.
+WORRIED = {
+    "M150 196 Q164 188 178 195 M222 195 Q236 188 250 196": "M150 198 Q164 196 178 186 M222 186 Q236 196 250 198",
+    '<path d="M174 256 Q200 292 226 256 Q200 264 174 256 Z" fill="#9C3D33" stroke="#5A3A1A" stroke-width="4" stroke-linejoin="round"/>':
+        '<path d="M182 270 Q200 258 218 270" stroke="#5A3A1A" stroke-width="6" fill="none" stroke-linecap="round"/>',
+    '<path d="M186 272 Q200 266 214 272 Q200 284 186 272 Z" fill="#FF8A8A"/>': "",
+}
+
+
 def child(name):
     text = (CHILDREN / f"{name}.svg").read_text(encoding="utf-8")
     m = re.search(r'<g id="child">.*</g>', text, re.S)
@@ -58,13 +67,19 @@ def happy(group, name):
     return group
 
 
+def worried(group, name):
+    for old, new in WORRIED.items():
+        group = replace(group, old, new, name)
+    return group
+
+
 def indent(group):
     return "\n  ".join(group.splitlines())
 
 
 for name in NAMES:
     group = child(name)
-    for pose, body in (("standing", group), ("happy", happy(group, name))):
+    for pose, body in (("standing", group), ("happy", happy(group, name)), ("worried", worried(group, name))):
         # Distinct ids per pose, in case both poses share one page.
         body = re.sub(r'(id="|url\(#)' + name.replace("_", "-"), r"\g<1>" + name.replace("_", "-") + "-" + pose, body)
         out = PAGE.replace("CHILD", indent(body)).replace("NAME", name).replace("POSE", pose)

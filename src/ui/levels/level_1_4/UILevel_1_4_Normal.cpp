@@ -29,6 +29,8 @@ constexpr int kRightStory = 10001;
 constexpr int kWrongStory = 10002;
 // While an item's pictures load the slots are see-through, so a half-built item never shows.
 constexpr float kLoadingAlpha = 0;
+constexpr float kSlotPitch = 214;
+constexpr float kRowY = 110;
 
 constexpr std::string_view kWho = "UILevel_1_4_Normal";
 
@@ -142,6 +144,13 @@ engine::Task<void> UILevel_1_4_Normal::SetImg() {
     for (auto* slot : _slots)
         slot->SetActive(false);
     const int count = std::min(AnswerCount(name), static_cast<int>(_slots.size()));
+    // Two centred rows: three and three, or four and four.
+    const int perRow = (count + 1) / 2;
+    for (int k = 0; k < count; ++k) {
+        const float column = static_cast<float>(k % perRow) - static_cast<float>(perRow - 1) / 2;
+        _slots[static_cast<std::size_t>(k)]->Transform().anchoredPosition = {
+            column * kSlotPitch, k < perRow ? kRowY : -kRowY};
+    }
     for (int k = 1; k <= count; ++k) {
         _slots[static_cast<std::size_t>(k - 1)]->SetActive(true);
         co_await ShowPicture(*_selectImgs[static_cast<std::size_t>(k - 1)],

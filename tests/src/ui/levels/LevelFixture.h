@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,17 @@ namespace sprout::test {
 
 class LevelTest : public ShellTest {
   protected:
-    // From a test run's start to the level the host named (a child who has a role).
-    void OpenHostLevel(const std::string& lang, const std::string& nowcode) {
+    // From a test run's start to the level the host named (a child who has a role: by default
+    // the first look of the sex the start data gives).
+    void OpenHostLevel(const std::string& lang, const std::string& nowcode,
+                       std::optional<PlayerSexType> sex = {}, int skin = 1) {
         StartRun(lang, nowcode);
-        HomeToMapStart();
+        if (sex)
+            User().PlayerSex = *sex;
+        HomeToMapStart(skin);
     }
-    void HomeToMapStart() {
-        User().SkinId = 1;
+    void HomeToMapStart(int skin = 1) {
+        User().SkinId = skin;
         ToLanguagePanel();
         driver->Click("Common/UILevelLanguageSettingPanel/StartButton");
     }
