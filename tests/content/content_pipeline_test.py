@@ -46,15 +46,20 @@ def decode_png(path):
     return width, height
 
 
-def decode_mp3(path):
-    """(seconds, RMS of the samples in 0..1) decoded by ffmpeg."""
+def decode_samples(path):
     pcm = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-f", "s16le",
                           "-ac", "1", "-ar", "22050", "-"], check=True, capture_output=True).stdout
-    samples = struct.unpack(f"<{len(pcm) // 2}h", pcm[:len(pcm) // 2 * 2])
-    if not samples:
-        return 0.0, 0.0
-    rms = (sum(s * s for s in samples) / len(samples)) ** 0.5 / 32768
-    return len(samples) / 22050, rms
+    return struct.unpack(f"<{len(pcm) // 2}h", pcm[:len(pcm) // 2 * 2])
+
+
+def rms_of(samples):
+    return (sum(s * s for s in samples) / len(samples)) ** 0.5 / 32768 if samples else 0.0
+
+
+def decode_mp3(path):
+    """(seconds, RMS of the samples in 0..1) decoded by ffmpeg."""
+    samples = decode_samples(path)
+    return len(samples) / 22050, rms_of(samples)
 
 
 class ContentPipelineTest(unittest.TestCase):
@@ -171,6 +176,54 @@ class ContentPipelineTest(unittest.TestCase):
                                        "--out", str(self.out), "--cache", str(self.tmp / "cache")],
                                       capture_output=True, text=True)
                 self.assertEqual(done.returncode, 1)
+                for text in expected:
+                    self.assertIn(text, done.stderr)
+
+    def test_a_clip_with_a_length_is_its_word_then_silence_at_its_own_address_a_language(self):
+        # A digit: each language at an address of its own, English in another espeak voice, every
+        # clip exactly its length, the word at once and the end silent.
+        base = "Audio/Digits/"
+        entry = {"lines": {"sc": "七", "tw": "七", "en": "seven"}, "speed": 130, "length": 0.75,
+                 "addresses": {"sc": base + "7.mp3", "tw": base + "tw_7.mp3", "en": base + "en_7.mp3"},
+                 "espeak": {"en": "en-us"}}
+        plain = dict(entry, addresses={"sc": base + "p7.mp3", "tw": base + "tw_p7.mp3", "en": base + "en_p7.mp3"})
+        del plain["length"]
+        self.edit_json("voices/lines.json", lambda d: d["voices"].extend([entry, plain]))
+        self.generate()
+        for name in ("7", "tw_7", "en_7"):
+            with self.subTest(clip=name):
+                samples = decode_samples(self.out / f"{base}{name}.mp3")
+                self.assertAlmostEqual(len(samples) / 22050, 0.75, delta=0.01)
+                self.assertGreater(rms_of(samples[:int(0.05 * 22050)]), 0.01, "the word does not start at once")
+                self.assertLess(rms_of(samples[-int(0.1 * 22050):]), 0.001, "the end is not silent")
+                peak = max(abs(v) for v in samples) / 32768
+                self.assertTrue(0.5 < peak < 0.9, f"peak {peak:.2f}")
+                untrimmed = decode_samples(self.out / f"{base}{name.replace('7', 'p7')}.mp3")
+                self.assertGreater(len(untrimmed), len(samples), "espeak's own silences were kept")
+        en_us = (self.out / f"{base}en_7.mp3").read_bytes()
+        self.edit_json("voices/lines.json", lambda d: d["voices"][4].pop("espeak"))
+        self.generate()
+        self.assertNotEqual((self.out / f"{base}en_7.mp3").read_bytes(), en_us, "en-us is the en voice")
+
+        faults = [
+            ("a length the word does not fit in", {"length": 0.2}, ["voices[4]", "longer than its length"]),
+            ("a length that is no number", {"length": "long"}, ["voices[4]", "length needs seconds"]),
+            ("addresses without en", {"addresses": {"sc": "a.mp3", "tw": "b.mp3"}},
+             ["voices[4]", "addresses needs one address for each of sc, tw and en"]),
+            ("addresses and an address", {"address": "Voice/{lang}/x.mp3"}, ["voices[4]", "addresses needs"]),
+            ("an espeak voice for no language", {"espeak": {"fr": "fr"}}, ["voices[4]", "espeak needs"]),
+        ]
+        pristine = self.tmp / "pristine"
+        shutil.copytree(self.content, pristine)
+        for name, change, expected in faults:
+            with self.subTest(fault=name):
+                shutil.rmtree(self.content)
+                shutil.copytree(pristine, self.content)
+                self.edit_json("voices/lines.json", lambda d: d["voices"][4].update(change))
+                done = subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
+                                       "--out", str(self.out), "--cache", str(self.tmp / "cache-faults")],
+                                      capture_output=True, text=True)
+                self.assertEqual(done.returncode, 1, done.stdout)
                 for text in expected:
                     self.assertIn(text, done.stderr)
 
