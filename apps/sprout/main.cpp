@@ -17,6 +17,7 @@
 #include "apps/sprout/ModuleView.h"
 #include "apps/sprout/Runner.h"
 #include "engine/core/Log.h"
+#include "engine/media/audio/MicrophoneFactory.h"
 #include "src/app/SproutSettings.h"
 
 namespace {
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
         auto options = sprout::SproutApp::OptionsFrom(sproutSettings);
         // The sound card when there is one (audioDevice "sdl"), else the null device.
         options.audio = engine::audio::AudioOutput::Open(runner.Settings(), runner.Loop());
+        // The device's microphone, or the file microphoneWavFile names.
+        options.microphone = engine::audio::OpenMicrophone(runner.Settings(), runner.Loop());
         sprout::ModuleHost host(runner, std::move(options),
                                 [&screen, &script](sprout::SproutApp& app) {
                                     return std::make_unique<sprout::ModuleView>(

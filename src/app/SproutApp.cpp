@@ -16,6 +16,7 @@
 #include "src/architecture/OrrinArchitecture.h"
 #include "src/architecture/models/ISettingModel.h"
 #include "src/audio/SceneAudioItem.h"
+#include "src/services/SpeechRecognitionController.h"
 #include "src/ui/common/ShellComponentReaders.h"
 #include "src/ui/common/UiRoot.h"
 
@@ -27,6 +28,8 @@ SproutApp::Options SproutApp::OptionsFrom(const SproutSettings& settings) {
     options.store = engine::SqliteStore::Open(settings.dataFolder / "sprout.db");
     options.apiBaseUrl = settings.apiBaseUrl;
     options.isDebug = settings.isDebug;
+    options.speechApiKey = settings.speechApiKey;
+    options.speechSecretKey = settings.speechSecretKey;
     return options;
 }
 
@@ -52,6 +55,10 @@ SproutApp::SproutApp(engine::FrameLoop& loop, engine::HostBridge& host, Options 
         audio_->SharedMixer(), OrrinArchitecture::Get<ISettingModel>(), panels_.Root());
     RegisterMediaComponents(options.assetsRoot);
     LoadLocalization(options.assetsRoot / "Localization");
+    microphone_ = std::move(options.microphone);
+    // Made on first use (the level that records), with these settings.
+    SpeechRecognitionController::Configure(SpeechRecognitionController::Setup{
+        options.speechApiKey, options.speechSecretKey, microphone_.get()});
     BuildUiRoot(options.isDebug);
     // The start-up object binds the UI root's debug buttons: the root must be complete first.
     first_ = std::make_unique<First>();
@@ -61,6 +68,7 @@ SproutApp::SproutApp(engine::FrameLoop& loop, engine::HostBridge& host, Options 
 
 SproutApp::~SproutApp() {
     panels_.CloseAllPanels();
+    SpeechRecognitionController::Configure(std::nullopt);
 }
 
 void SproutApp::Start() {

@@ -15,6 +15,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/host/HostBridge.h"
 #include "engine/media/audio/AudioOutput.h"
+#include "engine/media/audio/Microphone.h"
 #include "engine/net/WebClient.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/ui/CatalogueSpriteSource.h"
@@ -42,6 +43,11 @@ class SproutApp {
         bool isDebug = false;
         // The sound device; null gives the null device (silent, mixed on the frame clock).
         std::unique_ptr<engine::audio::AudioOutput> audio;
+        // Where spoken answers are recorded from; none gives every answer an empty text.
+        std::unique_ptr<engine::audio::Microphone> microphone;
+        // The speech service's client id and secret (secrets: masked in every log line).
+        std::string speechApiKey;
+        std::string speechSecretKey;
     };
 
     // Options from the installation's settings; opens the SQLite store in the data folder
@@ -88,6 +94,7 @@ class SproutApp {
     TouchFxController touchFx_{panels_, pointer_};
     std::unique_ptr<AudioController> audioController_;
     engine::Lifetime lifetime_;
+    std::unique_ptr<engine::audio::Microphone> microphone_;
     std::unique_ptr<First> first_;
     std::unique_ptr<GameManager> gameManager_;
 };

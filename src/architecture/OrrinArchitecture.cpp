@@ -15,6 +15,7 @@
 #include "src/architecture/models/Level_1_6_Model.h"
 #include "src/architecture/models/SettingModel.h"
 #include "src/architecture/models/UserModel.h"
+#include "src/architecture/network/NetworkUtility.h"
 #include "src/architecture/storage/StorageGameLevelDataUtility.h"
 #include "src/architecture/storage/StorageGameLevelUtility.h"
 #include "src/architecture/storage/StorageSetting.h"
@@ -75,8 +76,7 @@ void OrrinArchitecture::Init() {
     RegisterUtility<IStorageUserDataUtility>(std::make_unique<StorageUserDataUtility>(store_));
     RegisterUtility<IStorageGameLevelDataUtility>(
         std::make_unique<StorageGameLevelDataUtility>(store_));
-    // #14, INetworkUtility -> NetworkUtility (game-server requests), is registered here by the
-    // network layer once it exists; models do not use it at initialisation.
+    RegisterUtility<INetworkUtility>(std::make_unique<NetworkUtility>());
 
     // Only now: model initialisation fetches utilities registered after the model.
     for (auto& model : models_.owned)
