@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench asan format clean
+.PHONY: setup configure build run run-server test bench asan format clean
 
 setup:
 	@scripts/setup
@@ -17,6 +17,9 @@ build: configure
 
 run: build
 	$(BUILD)/apps/sprout/sprout $(ARGS)
+
+run-server: build
+	$(BUILD)/server/sprout-server $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
