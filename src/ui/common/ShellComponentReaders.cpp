@@ -9,6 +9,7 @@
 #include "src/ui/common/ProgressParticle.h"
 #include "src/ui/common/ProgressTimeZoom.h"
 #include "src/ui/guide/UILevel_Guide_DialogBox.h"
+#include "src/ui/levels/level_1_1/UILevel_1_1_PlayAudio.h"
 #include "src/ui/levels/level_1_4/UILevel_1_4_Normal.h"
 #include "src/ui/levels/level_1_6/UILevel_1_6_Normal.h"
 #include "src/ui/main/UIMainPanelLevelButton.h"
@@ -37,6 +38,9 @@ void RegisterShellComponentReaders(engine::ui::PrefabInstantiator& instantiator)
     instantiator.RegisterComponent(
         std::string(UILevel_Guide_DialogBox::kComponentName),
         [](Node& node, Node&, const Json&) { node.AddComponent<UILevel_Guide_DialogBox>(); });
+    instantiator.RegisterComponent(
+        std::string(UILevel_1_1_PlayAudio::kComponentName),
+        [](Node& node, Node&, const Json&) { node.AddComponent<UILevel_1_1_PlayAudio>(); });
     instantiator.RegisterComponent(
         std::string(UILevel_1_4_Normal::kComponentName),
         [](Node& node, Node&, const Json&) { node.AddComponent<UILevel_1_4_Normal>(); });

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "src/ui/levels/level_1_1/UILevel_1_1.h"
 #include "src/ui/levels/level_1_4/UILevel_1_4.h"
 #include "src/ui/levels/level_1_6/UILevel_1_6.h"
 #include "src/ui/main/UILevelPlaceholderPanel.h"
@@ -28,6 +29,12 @@ bool LevelPanels::Open(engine::ui::PanelManager& panels, engine::Lifetime& host,
         if (opened)
             opened(ok);
     };
+    if (levelId == UILevel_1_1::LevelId) {
+        panels.OpenPanelRoutine<UILevel_1_1>(
+            host, engine::ui::PanelLayer::Common, nullptr,
+            [done](UILevel_1_1* panel) { done(panel != nullptr); });
+        return true;
+    }
     if (levelId == UILevel_1_4::LevelId) {
         panels.OpenPanelRoutine<UILevel_1_4>(
             host, engine::ui::PanelLayer::Common, nullptr,

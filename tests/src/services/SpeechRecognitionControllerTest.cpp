@@ -10,33 +10,10 @@
 #include "tests/engine/net/TestServer.h"
 #include "tests/src/services/ServicesFixture.h"
 #include "tests/src/services/SpeechServiceDouble.h"
+#include "tests/src/services/ToneMicrophone.h"
 
 namespace sprout::test {
 namespace {
-
-// Hears a steady tone: a second of sound every second of the frame clock.
-class ToneMicrophone final : public engine::audio::Microphone {
-  public:
-    explicit ToneMicrophone(engine::FrameLoop& loop) : Microphone(loop) {}
-    std::string_view Name() const override { return "tone"; }
-
-  protected:
-    bool Open() override {
-        last_ = Now();
-        return true;
-    }
-    bool Poll() override {
-        const auto frames = static_cast<std::size_t>((Now() - last_) * kSampleRate);
-        last_ += static_cast<double>(frames) / kSampleRate;
-        std::vector<float> tone(frames, 0.25f);
-        Append(tone.data(), tone.size());
-        return true;
-    }
-    void Close() override {}
-
-  private:
-    double last_ = 0;
-};
 
 class SpeechRecognitionControllerTest : public ServicesTest {
   protected:

@@ -1,5 +1,7 @@
 #include "tests/src/services/SpeechServiceDouble.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace sprout::test {
@@ -31,6 +33,14 @@ SpeechServiceDouble::SpeechServiceDouble() {
             std::lock_guard lock(mutex_);
             answer = recognitionAnswer_;
             delay = recognitionDelay_;
+            if (!queued_.empty()) {
+                answer = nlohmann::json{{"err_no", 0},
+                                        {"err_msg", "success."},
+                                        {"sn", "q"},
+                                        {"result", {queued_.front()}}}
+                             .dump();
+                queued_.erase(queued_.begin());
+            }
         }
         if (delay.count() > 0) {
             std::unique_lock lock(mutex_);
@@ -71,6 +81,11 @@ void SpeechServiceDouble::AnswerRecognition(std::string json, std::chrono::milli
     std::lock_guard lock(mutex_);
     recognitionAnswer_ = std::move(json);
     recognitionDelay_ = delay;
+}
+
+void SpeechServiceDouble::QueueTranscripts(std::vector<std::string> texts) {
+    std::lock_guard lock(mutex_);
+    queued_.insert(queued_.end(), texts.begin(), texts.end());
 }
 
 void SpeechServiceDouble::Record(std::vector<Received>& list, const httplib::Request& request) {

@@ -35,6 +35,8 @@ class SpeechServiceDouble {
     void HoldToken() { holdToken_ = true; }
     void ReleaseToken();
     void AnswerRecognition(std::string json, std::chrono::milliseconds delay = {});
+    // The next recognitions hear these texts, one each, in order (then the standing answer).
+    void QueueTranscripts(std::vector<std::string> texts);
 
     int TokenRequests() const;
     std::vector<Received> Recognitions() const;
@@ -52,6 +54,7 @@ class SpeechServiceDouble {
     std::string recognitionAnswer_ =
         R"({"err_no":0,"err_msg":"success.","sn":"1","result":["三五八"]})";
     std::chrono::milliseconds recognitionDelay_{0};
+    std::vector<std::string> queued_;
     std::atomic<bool> refuseToken_ = false;
     std::atomic<bool> holdToken_ = false;
     bool tokenReleased_ = false;

@@ -63,11 +63,14 @@ class ShellTest : public ::testing::Test {
         OrrinArchitecture::Reset();
     }
 
+    // What a test adds to the app's options (a microphone, a game server).
+    virtual void AddOptions(SproutApp::Options&) {}
     void MakeApp(std::unique_ptr<engine::KeyValueStore> store, std::filesystem::path assets = {}) {
         app.reset();
         SproutApp::Options options;
         options.assetsRoot = assets.empty() ? std::filesystem::path(SPROUT_ASSETS_DIR) : assets;
         options.store = std::move(store);
+        AddOptions(options);
         app = std::make_unique<SproutApp>(loop.loop, host, std::move(options));
         app->Audio().GetMixer().AddPlayListener(
             played_, [this](const std::string& address, engine::audio::Channel) {
