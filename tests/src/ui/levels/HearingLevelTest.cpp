@@ -96,12 +96,18 @@ class HearingLevelTest : public LevelTest {
         Click("Common/UILevel_1_1/Normal/RecordingStopButton");
         EXPECT_TRUE(UntilHeard()) << "the answer was heard";
         const std::string extracted = Level()->ExtractDigitsText();
+        if (!shot_.empty()) {
+            loop.Steps(5);
+            CheckScreen(std::filesystem::path(SPROUT_SCREENS_DIR) / "levels" / "en", shot_);
+            shot_.clear();
+        }
         TapThroughStories();
         Click("Common/UILevel_1_1/Normal/NextButton");
         return extracted;
     }
 
     SpeechServiceDouble service;
+    std::string shot_;  // the screen to keep at the next heard answer
 };
 
 TEST_F(HearingLevelTest, AFiveYearOldsWholeLevelSendsTheRecordTheRulesGive) {
@@ -121,6 +127,7 @@ TEST_F(HearingLevelTest, AFiveYearOldsWholeLevelSendsTheRecordTheRulesGive) {
     EXPECT_EQ(Level()->NowTempTestAge(), 5);
     // Forward: length 5 (one right), 6 (both right), 7 (one right); age 8 is too far: span 7.
     std::vector<std::pair<std::vector<int>, std::string>> asked;
+    shot_ = "hearing-heard";
     for (const bool right : {true, false, true, true, true, false}) {
         const auto topic = Level()->CurrentTopic();
         asked.push_back({topic, AnswerItem(right)});
