@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 extern char** environ;
 
@@ -44,6 +45,9 @@ ChildResult RunChild(const std::vector<std::string>& argv, std::string_view inpu
     ChildResult result;
     if (argv.empty())
         return result;
+    // A child that exits before reading all its input must give EPIPE, not end this process.
+    static std::once_flag ignorePipeSignal;
+    std::call_once(ignorePipeSignal, [] { ::signal(SIGPIPE, SIG_IGN); });
     Pipe in, out, err;
     if (!in.Open() || !out.Open() || !err.Open()) {
         Close(in.read), Close(in.write), Close(out.read), Close(out.write), Close(err.read),
@@ -72,7 +76,6 @@ ChildResult RunChild(const std::vector<std::string>& argv, std::string_view inpu
         return result;
     }
     result.started = true;
-    // Writes to a child that stopped reading must fail with EPIPE, not kill the server.
     ::fcntl(in.write, F_SETFL, O_NONBLOCK);
     std::size_t written = 0;
     if (input.empty())

@@ -1,7 +1,8 @@
 // Runs a program with an argument vector (never through a shell, so no text is ever parsed as a
 // command), feeds it `input` on stdin and collects stdout, within a time limit and an output cap.
 // The child is killed when either is passed. stderr is collected (capped) for error messages.
-// Blocking; safe to call from several threads at once.
+// Blocking; safe to call from several threads at once. The first call sets SIGPIPE to be ignored
+// for the process (a child that stops reading gives EPIPE instead).
 #pragma once
 
 #include <chrono>

@@ -185,7 +185,9 @@ void GameServer::InstallRoutes() {
     };
     http_.set_read_timeout(settings_.readTimeoutSeconds, 0);
     http_.set_write_timeout(settings_.writeTimeoutSeconds, 0);
-    http_.set_keep_alive_timeout(settings_.keepAliveSeconds);
+    // One request per connection: a refused body left unread is never taken for the next
+    // request, and no idle connection holds a worker.
+    http_.set_keep_alive_max_count(1);
     http_.set_payload_max_length(settings_.maxBodyBytes);
 
     // Refusals that must come before any of the body is read.
@@ -213,12 +215,17 @@ void GameServer::InstallRoutes() {
         });
     // A client that asks first is told before it sends the body.
     http_.set_expect_100_continue_handler(
-        [this](const httplib::Request& request, httplib::Response&) {
-            if (request.get_header_value<uint64_t>("Content-Length") > settings_.maxBodyBytes)
+        [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.get_header_value<uint64_t>("Content-Length") > settings_.maxBodyBytes) {
+                // httplib writes response.status, not the number returned.
+                SendRefusal(request, response, 413,
+                            request.path == kVoicePath ? "audio too large" : "body too large");
+                response.set_header("Connection", "close");
                 return 413;
+            }
             return 100;
         });
-    // Bodies for the statuses httplib sets itself (413 after Expect, 400 for a bad request line).
+    // Bodies for the statuses httplib sets itself (400 for a bad request line).
     http_.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request& request, httplib::Response& response) {
             if (!response.body.empty())

@@ -59,8 +59,6 @@ ServerSettings ServerSettings::From(const engine::Settings& settings) {
         static_cast<int>(Ranged(settings, "readTimeoutSeconds", out.readTimeoutSeconds, 1, 600));
     out.writeTimeoutSeconds =
         static_cast<int>(Ranged(settings, "writeTimeoutSeconds", out.writeTimeoutSeconds, 1, 600));
-    out.keepAliveSeconds =
-        static_cast<int>(Ranged(settings, "keepAliveSeconds", out.keepAliveSeconds, 1, 600));
     out.workerThreads =
         static_cast<int>(Ranged(settings, "workerThreads", out.workerThreads, 1, 256));
     out.tokenLifetimeSeconds =

@@ -32,7 +32,6 @@ struct ServerSettings {
     std::size_t maxBodyBytes = 8 * 1024 * 1024;
     int readTimeoutSeconds = 10;
     int writeTimeoutSeconds = 10;
-    int keepAliveSeconds = 5;
     int workerThreads = 8;
     long tokenLifetimeSeconds = 2592000;
 
