@@ -32,6 +32,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     sprout::server::LocalRecognizer recognizer(model, grammar, 1, options);
+    // Loads the decoder before the clock runs, so the first file's time is decoding only.
+    sprout::server::Pcm warmUp(sprout::server::kSampleRate / 2);
+    for (std::size_t i = 0; i < warmUp.size(); ++i)
+        warmUp[i] = static_cast<std::int16_t>((i * 7919) % 2001 - 1000);
+    recognizer.Recognize({1737, "warm-up", warmUp, grammar});
     for (const std::string& file : files) {
         sprout::server::WavResult wav = sprout::server::ReadWav16kMono(file);
         nlohmann::ordered_json line = {{"file", file}};
