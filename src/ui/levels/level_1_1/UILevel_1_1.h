@@ -54,6 +54,8 @@ class UILevel_1_1 final : public engine::ui::RecordPanel<UILevel_1_1Data> {
     static int OrdinalStartNum(int testAge);
     static int BackStartNum(int testAge);
 
+    // The stage's items are chosen (after loading, and after a guide stage's opening dialogue).
+    bool Started() const { return dataGroups != nullptr; }
     LevelStata NowLevel() const { return nowLevelIdx; }
     TopicType NowTopicType() const { return nowTopicType; }
     int NowTestAge() const { return nowTestAge; }

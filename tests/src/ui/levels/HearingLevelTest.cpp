@@ -1,8 +1,10 @@
 // The auditory level on the whole module with a tone microphone and the speech routes' test
 // double answering scripted texts: the practice stage with its guides, the adaptive groups by
 // age, the exact record the host receives, and a skipped item.
+#include <spdlog/fmt/fmt.h>
 #include <nlohmann/json.hpp>
 
+#include "src/architecture/OrrinArchitecture.h"
 #include "src/architecture/models/ILevel_1_1_Model.h"
 #include "src/architecture/models/IUserModel.h"
 #include "src/ui/levels/level_1_1/UILevel_1_1.h"
@@ -45,7 +47,8 @@ class HearingLevelTest : public LevelTest {
         return done();
     }
     bool ReachType(TopicType type) {
-        return Reach([&] { return Level() && Level()->NowTopicType() == type; });
+        return Reach(
+            [&] { return Level() && Level()->Started() && Level()->NowTopicType() == type; });
     }
     // What the child says for the item on show: right, or with its first digit changed.
     std::string Spoken(bool right) {
@@ -170,6 +173,194 @@ TEST_F(HearingLevelTest, AFiveYearOldsWholeLevelSendsTheRecordTheRulesGive) {
     EXPECT_TRUE(Level()->Skeleton().End->Owner().ActiveSelf());
     EXPECT_EQ(Level()->Skeleton().ScoreText->Value(), "4");
 }
+
+// The adaptive rule for other ages: the lengths asked item by item, the spans and the score.
+struct AgeCase {
+    const char* name;
+    int age;
+    int testAge;
+    std::vector<bool> forward;
+    std::vector<std::size_t> forwardLengths;
+    std::vector<bool> backward;
+    std::vector<std::size_t> backwardLengths;
+    int forwardSpan;
+    int backwardSpan;
+    int score;
+};
+class HearingAgeTest : public HearingLevelTest, public ::testing::WithParamInterface<AgeCase> {
+  protected:
+    // Answers the stage's items as `answers` says, then returns the lengths asked.
+    std::vector<std::size_t> PlayStage(Stage stage, const std::vector<bool>& answers) {
+        EXPECT_TRUE(Reach([&] { return Level()->NowLevel() == stage; }));
+        std::vector<std::size_t> lengths;
+        for (const bool right : answers) {
+            lengths.push_back(Level()->CurrentTopic().size());
+            AnswerItem(right);
+        }
+        return lengths;
+    }
+};
+
+TEST_P(HearingAgeTest, WalksTheGroupsTheRuleGivesAndScoresTheSpans) {
+    const auto& c = GetParam();
+    OpenHearing(c.age);
+    AnswerItem(true);
+    EXPECT_EQ(PlayStage(Stage::OrdinalNumber, c.forward), c.forwardLengths);
+    EXPECT_TRUE(Logged("Level1 听知觉 正数InitData _nowTempTestAge:" + std::to_string(c.testAge)));
+    EXPECT_TRUE(Reach([&] { return Level()->NowLevel() == Stage::GuideCountBackwards; }));
+    AnswerItem(true);
+    EXPECT_EQ(PlayStage(Stage::CountBackwards, c.backward), c.backwardLengths);
+    ASSERT_TRUE(Until([&] { return !Answers().empty(); }, 3000)) << "the level ended";
+    EXPECT_TRUE(Logged(
+        fmt::format("Level1 正数:{} 倒数:{} 平均:{}", c.forwardSpan, c.backwardSpan, c.score)));
+    EXPECT_TRUE(Logged(fmt::format("Level1 听知觉 实际年龄:{}", c.testAge)));
+    EXPECT_EQ(Answers()[0]["score"], c.score);
+    EXPECT_EQ(Answers()[0]["questions"].size(), c.forward.size() + c.backward.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ages, HearingAgeTest,
+    ::testing::Values(
+        // No valid birthday counts as 3: both stages fail at once and fall back to age 3's group.
+        AgeCase{"noBirthday", -1, 3, {false, false}, {3, 3}, {false, false}, {2, 2}, 3, 2, 2},
+        // 20 counts as 15: forward cannot go up; backward steps down to 14 (the same length 8)
+        // and 13 (length 7), then stops two years away without a pass.
+        AgeCase{"twenty",
+                20,
+                15,
+                {true, true},
+                {10, 10},
+                {false, false, false, false, false, false},
+                {8, 8, 8, 8, 7, 7},
+                10,
+                7,
+                8},
+        // Five: forward fails 5, 4 and 3 (the span falls back to 3); backward passes 4 twice
+        // (ages 5 and 6 share it), fails 5, and does not return.
+        AgeCase{"fiveGoesDown",
+                5,
+                5,
+                {false, false, false, false, false, false},
+                {5, 5, 4, 4, 3, 3},
+                {true, true, true, true, false, false},
+                {4, 4, 4, 4, 5, 5},
+                3,
+                4,
+                3},
+        // Seven: length 7 three times forward (ages 7, 8 and 9), length 5 three times backward.
+        AgeCase{"sevenKeepsPassing",
+                7,
+                7,
+                {true, false, false, true, true, false},
+                {7, 7, 7, 7, 7, 7},
+                {false, true, true, false, true, true},
+                {5, 5, 5, 5, 5, 5},
+                7,
+                5,
+                6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HearingLevelTest, ASkippedItemIsRecordedOnceWithNoAnswer) {
+    OpenHearing(6);
+    AnswerItem(true);
+    ASSERT_TRUE(Reach([&] { return Level()->NowLevel() == Stage::OrdinalNumber; }));
+    ASSERT_TRUE(ReachType(TopicType::Wait));
+    const auto topic = Level()->CurrentTopic();
+    Click("Common/UILevel_1_1/Normal/StartPlayButton");
+    ASSERT_TRUE(ReachType(TopicType::Recording));
+    Click("Common/UILevel_1_1/Normal/JumpButton");
+    EXPECT_TRUE(driver->IsActive("Common/UILevel_1_1/JumpPanel"));
+    Click("Common/UILevel_1_1/JumpPanel/JumpPanelJumpButton");
+    EXPECT_FALSE(driver->IsActive("Common/UILevel_1_1/JumpPanel"));
+    EXPECT_EQ(Level()->NowTopicType(), TopicType::Wait) << "the next item at once";
+    const auto& questions =
+        *OrrinArchitecture::Get<ILevel_1_1_Model>().LevelData().OrdinalNumberTopics->questions;
+    ASSERT_EQ(questions.size(), 1u);
+    std::string title;
+    for (const int d : topic)
+        title += std::to_string(d);
+    EXPECT_EQ(questions[0].title, title);
+    EXPECT_EQ(questions[0].answer, "");
+    EXPECT_EQ(questions[0].score, 0);
+}
+
+TEST_F(HearingLevelTest, ARestartResumesAtTheSameItemWithTheSameTestAge) {
+    MakeAppOnKeptStore();
+    OpenHearing(5);
+    AnswerItem(true);
+    ASSERT_TRUE(Reach([&] { return Level()->NowLevel() == Stage::OrdinalNumber; }));
+    for (const bool right : {true, false, true})
+        AnswerItem(right);
+    ASSERT_TRUE(ReachType(TopicType::Wait));
+    const auto topic = Level()->CurrentTopic();
+    ASSERT_EQ(Level()->NowTempTestAge(), 6);
+
+    Restart();
+    OpenHearing(5);
+    ASSERT_TRUE(ReachType(TopicType::Wait));
+    EXPECT_EQ(Level()->NowLevel(), Stage::OrdinalNumber);
+    EXPECT_EQ(Level()->CurrentTopic(), topic) << "the same item";
+    EXPECT_EQ(Level()->NowTempTestAge(), 6) << "the same test age";
+    EXPECT_FALSE(Logged("Dialogue group 1001 plays")) << "no practice again";
+    EXPECT_EQ(driver->ReadText("Common/UILevel_1_1/Normal/Progress/ProgressText"), "2 / 20");
+    for (const bool right : {true, true, false})
+        AnswerItem(right);
+    // Backward practice, then a restart in it: its opening dialogue plays again.
+    ASSERT_TRUE(Reach([&] { return Level()->NowLevel() == Stage::GuideCountBackwards; }));
+    ASSERT_TRUE(Until([&] { return Logged("Dialogue group 2001 plays"); }, 3000));
+    Restart();
+    OpenHearing(5);
+    EXPECT_TRUE(Until([&] { return Logged("Dialogue group 2001 plays"); }, 3000));
+    AnswerItem(true);
+    ASSERT_TRUE(Reach([&] { return Level()->NowLevel() == Stage::CountBackwards; }));
+    for (const bool right : {true, true, true, true, true, true}) {
+        if (!Answers().empty())
+            break;
+        AnswerItem(right);
+    }
+    ASSERT_TRUE(Until([&] { return !Answers().empty(); }, 3000));
+    const auto record = Answers()[0];
+    // Forward: 5 (right, wrong), 6 (right, right), 7 (right, wrong); backward from 4 up to 6.
+    EXPECT_TRUE(Logged("Level1 正数:7 倒数:")) << "the answers before the restarts count";
+    EXPECT_EQ(record["questions"][0]["score"], 1);
+    EXPECT_EQ(record["questions"][1]["score"], 0);
+    EXPECT_GE(record["questions"].size(), 8u);
+}
+
+struct HearingBadRecordCase {
+    const char* name;
+    int stage;
+    int group;
+    int item;
+    int testAge;
+};
+class HearingBadRecordTest : public HearingLevelTest,
+                             public ::testing::WithParamInterface<HearingBadRecordCase> {};
+
+TEST_P(HearingBadRecordTest, StartsAfreshWithALogLine) {
+    const auto& c = GetParam();
+    StartRun("en", "hearing");
+    User().Age = 5;
+    auto& data = OrrinArchitecture::Get<ILevel_1_1_Model>().LevelData();
+    data.NowLevelIdx = static_cast<Stage>(c.stage);
+    data.NowTopicGroupIdx = c.group;
+    data.NowTopicIdx = c.item;
+    data.NowTopicNum = 3;
+    data.NowTempTestAge = c.testAge;
+    HomeToMapStart();
+    ASSERT_TRUE(Until([&] { return Level() != nullptr; }, 6000));
+    EXPECT_TRUE(Until([&] { return Logged("the saved record does not fit"); }, 3000));
+    EXPECT_TRUE(Until([&] { return Logged("Dialogue group 1001 plays"); }, 3000));
+    EXPECT_EQ(Level()->NowLevel(), Stage::GuideOrdinalNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HearingBadRecordTest,
+                         ::testing::Values(HearingBadRecordCase{"stage", 9, 0, 0, 5},
+                                           HearingBadRecordCase{"groupPastTheEnd", 1, 10, 0, 5},
+                                           HearingBadRecordCase{"negativeItem", 3, 0, -1, 5},
+                                           HearingBadRecordCase{"itemPastTheGroup", 1, 2, 2, 5},
+                                           HearingBadRecordCase{"testAge", 1, 2, 0, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sprout::test
