@@ -3,13 +3,18 @@
 // end. For tests, demos and machines without a microphone (setting microphoneWavFile). Any file
 // the asset catalogue decodes as an AudioClip works (WAV or MP3).
 //
-// A file that is missing or does not decode is logged when the microphone is made; Start then
-// returns false and the clip stays empty. Main thread.
+// A folder instead of a file holds one answer per recording: its .wav and .mp3 files in name
+// order, one each, starting over after the last (a test's or a demo's scripted answers).
+//
+// A file that is missing or does not decode is logged when the microphone is made (a folder's
+// file when its recording starts); Start then returns false and the clip stays empty. Main
+// thread.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/media/audio/Microphone.h"
 
@@ -29,7 +34,11 @@ class WavMicrophone final : public Microphone {
     void Close() override;
 
   private:
+    static std::shared_ptr<const AudioClip> Read(const std::filesystem::path& file);
+
     std::string name_;
+    std::vector<std::filesystem::path> playlist_;
+    std::size_t next_ = 0;
     std::shared_ptr<const AudioClip> sound_;
     double startTime_ = 0;
     std::int64_t fed_ = 0;

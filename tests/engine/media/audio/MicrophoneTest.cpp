@@ -63,6 +63,33 @@ TEST(AudioMicrophone, AFileIsRecordedAtItsRealPaceThenSilence) {
     EXPECT_EQ(after, 0.0f);
 }
 
+TEST(AudioMicrophone, AFolderGivesOneFilePerRecordingInNameOrderRoundAndRound) {
+    TempFolder folder;
+    TestLoop t;
+    // Three answers of different lengths, written out of order; a text file is not a sound.
+    for (const auto& [name, seconds] :
+         {std::pair{"b.wav", 0.5}, std::pair{"a.wav", 0.25}, std::pair{"c.wav", 0.75}}) {
+        auto clip = SineClip(kMicRate, 1, static_cast<std::int64_t>(seconds * kMicRate), 300, 0.5f);
+        folder.Write(std::string("answers/") + name, Wav16(*clip));
+    }
+    folder.Write("answers/notes.txt", std::vector<std::uint8_t>{'h', 'i'});
+    WavMicrophone mic(t.loop, folder.Path() / "answers");
+    std::vector<std::int64_t> heard;
+    for (int recording = 0; recording < 4; ++recording) {
+        ASSERT_TRUE(mic.Start(2));
+        t.Steps(60);  // a second: each answer is over within it
+        mic.Stop();
+        std::int64_t sound = 0;
+        for (const float sample : mic.Clip().samples)
+            sound += sample != 0.0f ? 1 : 0;
+        heard.push_back(sound);
+    }
+    // The sine is exactly zero at every 80th sample: count to within those.
+    const std::vector<std::int64_t> expected = {4000, 8000, 12000, 4000};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(heard[i], expected[i], expected[i] / 40) << "recording " << i;
+}
+
 TEST(AudioMicrophone, RecordingStopsByItselfAtTheMaximumAndStartsAfresh) {
     TempFolder folder;
     log::ScopedLogCapture logs;
