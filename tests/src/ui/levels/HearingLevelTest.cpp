@@ -25,7 +25,7 @@ class HearingLevelTest : public LevelTest {
   protected:
     void AddOptions(SproutApp::Options& options) override {
         options.microphone = std::make_unique<ToneMicrophone>(loop.loop);
-        options.apiBaseUrl = service.BaseUrl();
+        options.apiBaseUrl = service->BaseUrl();
     }
     UILevel_1_1* Level() { return app->Panels().GetPanel<UILevel_1_1>(); }
 
@@ -89,7 +89,8 @@ class HearingLevelTest : public LevelTest {
             EXPECT_TRUE(Reach([&] { return GuidePointing(); })) << "the guide points at play";
         else
             TapThroughStories();
-        service.QueueTranscripts({Spoken(right)});
+        if (service)
+            service->QueueTranscripts({Spoken(right)});
         Click("Common/UILevel_1_1/Normal/StartPlayButton");
         EXPECT_TRUE(ReachType(TopicType::Recording)) << "the digits were played";
         if (InPractice())
@@ -109,7 +110,7 @@ class HearingLevelTest : public LevelTest {
         return extracted;
     }
 
-    SpeechServiceDouble service;
+    std::unique_ptr<SpeechServiceDouble> service = std::make_unique<SpeechServiceDouble>();
     std::string shot_;  // the screen to keep at the next heard answer
 };
 
@@ -325,6 +326,29 @@ TEST_F(HearingLevelTest, ARestartResumesAtTheSameItemWithTheSameTestAge) {
     EXPECT_EQ(record["questions"][0]["score"], 1);
     EXPECT_EQ(record["questions"][1]["score"], 0);
     EXPECT_GE(record["questions"].size(), 8u);
+}
+
+TEST_F(HearingLevelTest, AGameServerThatGoesAwayGivesEmptyAnswersAndTheLevelStillEnds) {
+    OpenHearing(4);
+    AnswerItem(true);
+    ASSERT_TRUE(Reach([&] { return Level()->NowLevel() == Stage::OrdinalNumber; }));
+    service.reset();  // the game server is gone for the rest of the level
+    for (int item = 0; item < 4; ++item)
+        EXPECT_EQ(AnswerItem(true), "") << "forward item " << item << ": nothing heard";
+    ASSERT_TRUE(Reach([&] { return Level()->NowLevel() == Stage::GuideCountBackwards; }));
+    EXPECT_EQ(AnswerItem(true), "");
+    ASSERT_TRUE(Reach([&] { return Level()->NowLevel() == Stage::CountBackwards; }));
+    for (int item = 0; item < 4; ++item)
+        EXPECT_EQ(AnswerItem(true), "") << "backward item " << item << ": nothing heard";
+    ASSERT_TRUE(Until([&] { return !Answers().empty(); }, 3000)) << "the level ended";
+    const auto record = Answers()[0];
+    EXPECT_EQ(record["scaleCode"], "hearing");
+    for (const auto& question : record["questions"]) {
+        EXPECT_EQ(question["answer"], "");
+        EXPECT_EQ(question["score"], 0);
+    }
+    // Four fails twice at 4 and 3 forward, at 3 and 2 backward: the spans of age 3's groups.
+    EXPECT_TRUE(Logged("Level1 正数:3 倒数:2 平均:2"));
 }
 
 struct HearingBadRecordCase {
