@@ -21,6 +21,8 @@ using Stage = UILevel_1_1::LevelStata;
 const char* const kWords[] = {"zero", "one", "two",   "three", "four",
                               "five", "six", "seven", "eight", "nine"};
 
+const char* const kChineseWords[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+
 class HearingLevelTest : public LevelTest {
   protected:
     void AddOptions(SproutApp::Options& options) override {
@@ -29,8 +31,8 @@ class HearingLevelTest : public LevelTest {
     }
     UILevel_1_1* Level() { return app->Panels().GetPanel<UILevel_1_1>(); }
 
-    void OpenHearing(int age) {
-        StartRun("en", "hearing");
+    void OpenHearing(int age, const std::string& lang = "en") {
+        StartRun(lang, "hearing");
         User().Age = age;
         HomeToMapStart();
         ASSERT_TRUE(Until([&] { return Level() != nullptr; }, 6000)) << "the level";
@@ -59,8 +61,12 @@ class HearingLevelTest : public LevelTest {
         if (!right)
             digits[0] = digits[0] % 9 + 1 == digits[0] ? 1 : digits[0] % 9 + 1;
         std::string words;
-        for (const int d : digits)
-            words += (words.empty() ? "" : " ") + std::string(kWords[d]);
+        for (const int d : digits) {
+            if (GameConfig::GameLanguage == GameLanguage::EN)
+                words += (words.empty() ? "" : " ") + std::string(kWords[d]);
+            else
+                words += kChineseWords[d];
+        }
         return words;
     }
     bool GuidePointing() {
@@ -85,9 +91,14 @@ class HearingLevelTest : public LevelTest {
     // guide's lines first, then what its pointer shows); the digits heard are returned.
     std::string AnswerItem(bool right) {
         EXPECT_TRUE(ReachType(TopicType::Wait)) << "the item waits to be played";
-        if (InPractice())
+        if (InPractice()) {
             EXPECT_TRUE(Reach([&] { return GuidePointing(); })) << "the guide points at play";
-        else
+            if (!shot_.empty()) {
+                loop.Steps(20);
+                CheckScreen(std::filesystem::path(SPROUT_SCREENS_DIR) / "levels" / shotFolder_,
+                            "hearing-guide");
+            }
+        } else
             TapThroughStories();
         if (service)
             service->QueueTranscripts({Spoken(right)});
@@ -102,7 +113,7 @@ class HearingLevelTest : public LevelTest {
         const std::string extracted = Level()->ExtractDigitsText();
         if (!shot_.empty()) {
             loop.Steps(5);
-            CheckScreen(std::filesystem::path(SPROUT_SCREENS_DIR) / "levels" / "en", shot_);
+            CheckScreen(std::filesystem::path(SPROUT_SCREENS_DIR) / "levels" / shotFolder_, shot_);
             shot_.clear();
         }
         TapThroughStories();
@@ -112,6 +123,7 @@ class HearingLevelTest : public LevelTest {
 
     std::unique_ptr<SpeechServiceDouble> service = std::make_unique<SpeechServiceDouble>();
     std::string shot_;  // the screen to keep at the next heard answer
+    std::string shotFolder_ = "en";
 };
 
 TEST_F(HearingLevelTest, AFiveYearOldsWholeLevelSendsTheRecordTheRulesGive) {
@@ -174,6 +186,22 @@ TEST_F(HearingLevelTest, AFiveYearOldsWholeLevelSendsTheRecordTheRulesGive) {
     EXPECT_TRUE(Level()->Skeleton().End->Owner().ActiveSelf());
     EXPECT_EQ(Level()->Skeleton().ScoreText->Value(), "4");
 }
+
+// The practice stage's guide and a heard answer in each language, written for the eye.
+class HearingScreensTest : public HearingLevelTest,
+                           public ::testing::WithParamInterface<Language> {};
+
+TEST_P(HearingScreensTest, TheGuideAndAHeardAnswer) {
+    shotFolder_ = GetParam().voice;
+    OpenHearing(6, GetParam().host);
+    shot_ = "hearing-heard";
+    const std::string heard = AnswerItem(true);
+    EXPECT_EQ(heard, "123");
+    EXPECT_TRUE(shot_.empty()) << "both screens were taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HearingScreensTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.voice); });
 
 // The adaptive rule for other ages: the lengths asked item by item, the spans and the score.
 struct AgeCase {
