@@ -87,6 +87,24 @@ TEST_F(SpeechClientTest, ARefusedTokenFailsEveryRecognitionForTheClientsLife) {
     EXPECT_TRUE(Logged("Token fetched failed, please check your APIKey and SecretKey"));
 }
 
+// Token answers that hold no token: the fetch fails (for the client's life), nothing is sent.
+class SpeechTokenAnswerTest : public SpeechClientTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SpeechTokenAnswerTest, WithoutAnAccessTokenTheFetchFails) {
+    service.AnswerToken(GetParam());
+    Asr asr(kKey, kSecret);
+    auto result = Recognize(asr);
+    ASSERT_TRUE(PumpUntil([&] { return result->calls == 1; }));
+    EXPECT_FALSE(result->response);
+    EXPECT_EQ(asr.Status(), Base::TokenFetchStatus::Failed);
+    EXPECT_TRUE(service.Recognitions().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SpeechTokenAnswerTest,
+                         ::testing::Values(R"({"expires_in":2592000})", R"({"access_token":""})",
+                                           R"({"access_token":42})", "<html>oops</html>", ""));
+
 struct AnswerCase {
     const char* name;
     const char* body;

@@ -22,8 +22,12 @@ SpeechServiceDouble::SpeechServiceDouble() {
                             "application/json");
                         return;
                     }
-                    response.set_content(R"({"access_token":"tok-4f1a9c","expires_in":2592000})",
-                                         "application/json");
+                    std::string answer;
+                    {
+                        std::lock_guard lock(mutex_);
+                        answer = tokenAnswer_;
+                    }
+                    response.set_content(answer, "application/json");
                 });
     server_.Post("/apivoice", [this](const httplib::Request& request, httplib::Response& response) {
         Record(recognitions_, request);

@@ -32,6 +32,11 @@ class SpeechServiceDouble {
 
     // What the routes answer (set before the requests come).
     void RefuseToken() { refuseToken_ = true; }
+    // A token answer of another shape (200, this body).
+    void AnswerToken(std::string body) {
+        std::lock_guard lock(mutex_);
+        tokenAnswer_ = std::move(body);
+    }
     void HoldToken() { holdToken_ = true; }
     void ReleaseToken();
     void AnswerRecognition(std::string json, std::chrono::milliseconds delay = {});
@@ -55,6 +60,7 @@ class SpeechServiceDouble {
         R"({"err_no":0,"err_msg":"success.","sn":"1","result":["三五八"]})";
     std::chrono::milliseconds recognitionDelay_{0};
     std::vector<std::string> queued_;
+    std::string tokenAnswer_ = R"({"access_token":"tok-4f1a9c","expires_in":2592000})";
     std::atomic<bool> refuseToken_ = false;
     std::atomic<bool> holdToken_ = false;
     bool tokenReleased_ = false;
