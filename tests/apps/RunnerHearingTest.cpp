@@ -19,6 +19,7 @@
 
 #include "src/config/TopicsData.h"
 #include "tests/apps/ChildProcess.h"
+#include "tests/apps/RunnerScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace sprout {
@@ -29,7 +30,7 @@ using test::ChildProcess;
 
 constexpr const char* kKey = "Kx7pQ2mZr9TbW4nYc1LsV8dA";             // 24 characters
 constexpr const char* kSecret = "f3Hk9QzP2wLm7XcV5bN1rT8yJ4dS6gEa";  // 32 characters
-constexpr const char* kStory = "Common/UIDialoguePanel/Bg/NextButton";
+constexpr const char* kStory = test::kStoryNext;
 constexpr const char* kGuide = "Common/UILevel_GuidePanel/DialogBox/MessageRoot/NextButton";
 const char* const kWords[] = {"zero", "one", "two",   "three", "four",
                               "five", "six", "seven", "eight", "nine"};
@@ -151,16 +152,7 @@ TEST_F(RunnerHearingTest, AFourYearOldsSpokenAnswersReachTheHostAsTheRecord) {
                          "SPROUT_SERVER_SCRIPTED_FOLDER=" + answers.string()});
     ASSERT_TRUE(server.WaitForStderr("sprout-server listening on", 30s)) << server.Stderr();
 
-    std::string script =
-        "tap Common/UIHomePanel/StartButton\n"
-        "tap Common/UILevelLanguageSettingPanel/StartButton\n"
-        "wait Common/UIRoleSelectionPanel/StartButton\n"
-        "sleep 1\n"
-        "tap Common/UIRoleSelectionPanel/Images/Card0\n"
-        "tapuntil Common/UIRoleSelectionPanel/StartButton | Video/Plot/开场剧情\n"
-        "tapuntil Common/UIPlotPanel/JumpButton | Dialogue group 17001 plays\n"
-        "taps " +
-        std::string(kStory) + "\n";
+    std::string script = test::ToTheLevel(true);
     script += Story(1001) + PracticeItem() + Story(1002);
     for (int item = 0; item < 4; ++item)
         script += TestItem();

@@ -12,6 +12,7 @@
 
 #include "src/config/TopicsData.h"
 #include "tests/apps/ChildProcess.h"
+#include "tests/apps/RunnerScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace sprout {
@@ -19,10 +20,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::ToTheLevel;
 
 constexpr const char* kQuestion = "Common/UILevel_1_4/Normal/QuestionImg";
 constexpr const char* kSlots = "Common/UILevel_1_4/Normal/SelectImgs/Select";
-constexpr const char* kNext = "Common/UIDialoguePanel/Bg/NextButton";
+constexpr const char* kNext = test::kStoryNext;
 
 std::string StartLine() {
     const std::string text =
@@ -52,22 +54,6 @@ class RunnerLevelTest : public ::testing::Test {
         const auto file = folder.Path() / name;
         std::ofstream(file) << text;
         return file.string();
-    }
-    // Home, language and, on a first use, the child's look, the opening video and story.
-    static std::string ToTheLevel(bool firstUse) {
-        std::string script =
-            "tap Common/UIHomePanel/StartButton\n"
-            "tap Common/UILevelLanguageSettingPanel/StartButton\n";
-        if (firstUse)
-            script +=
-                "wait Common/UIRoleSelectionPanel/StartButton\n"
-                "sleep 1\n"
-                "tap Common/UIRoleSelectionPanel/Images/Card0\n"
-                "tapuntil Common/UIRoleSelectionPanel/StartButton | Video/Plot/开场剧情\n"
-                "tapuntil Common/UIPlotPanel/JumpButton | Dialogue group 17001 plays\n"
-                "taps " +
-                std::string(kNext) + "\n";
-        return script;
     }
     static std::string Answers(int from, int to) {
         std::string script;
