@@ -276,6 +276,30 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 4,
                 3},
+        // Six: forward 6 passes, 7 fails; backward 4 passes, 5 passes at 7 and again at 8, then
+        // fails two years up.
+        AgeCase{"six",
+                6,
+                6,
+                {true, true, false, false},
+                {6, 6, 7, 7},
+                {true, false, true, true, false, false},
+                {4, 4, 5, 5, 5, 5},
+                6,
+                5,
+                5},
+        // Nine: forward 7 fails at 9, passes at 8 (the same length) and ends below the age;
+        // backward 5 and 6 pass up to 11, where 12 would be too far.
+        AgeCase{"nine",
+                9,
+                9,
+                {false, false, false, true},
+                {7, 7, 7, 7},
+                {true, true, true, false, true, true},
+                {5, 5, 6, 6, 6, 6},
+                7,
+                6,
+                6},
         // Seven: length 7 three times forward (ages 7, 8 and 9), length 5 three times backward.
         AgeCase{"sevenKeepsPassing",
                 7,
