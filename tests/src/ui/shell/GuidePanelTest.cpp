@@ -211,11 +211,14 @@ TEST_F(GuidePanelTest, TheChainRunsEachStepInOrderAndEndsOnce) {
     EXPECT_FALSE(app->Panels().IsOpen<UILevel_GuidePanel>());
     EXPECT_TRUE(Logged("Guide 教程结束了 教程组id： 9001"));
     EXPECT_EQ(steps, (std::vector<int>{9101, 9102, 9103, 9104, 9105}));
+    // The clips are looked for on a worker: on a busy machine the last answer may come later.
     for (int line = 0; line < 3; ++line)
-        EXPECT_TRUE(
-            Logged("没有这个语音 Assets/ProjectAssets/Audios/AudioAb/Localization语音/音频/"
-                   "Guide_9101_sc_" +
-                   std::to_string(line) + ".mp3"));
+        EXPECT_TRUE(Until([&] {
+            return Logged(
+                "没有这个语音 Assets/ProjectAssets/Audios/AudioAb/Localization语音/音频/"
+                "Guide_9101_sc_" +
+                std::to_string(line) + ".mp3");
+        }));
     EXPECT_EQ(boxShownAtCallBack, (std::vector<bool>{false, false, false, false, false}));
     loop.Steps(30, 0.1);
     EXPECT_EQ(ends, 1);
