@@ -75,9 +75,7 @@ class ContentPipelineTest(unittest.TestCase):
         shutil.rmtree(self.tmp)
 
     def generate(self, cache="cache"):
-        done = subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
-                               "--out", str(self.out), "--cache", str(self.tmp / cache)],
-                              capture_output=True, text=True)
+        done = self.run_generate(cache)
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout
 
@@ -85,6 +83,29 @@ class ContentPipelineTest(unittest.TestCase):
         return subprocess.run([sys.executable, SCRIPT, "check", "--content", str(self.content),
                                "--out", str(self.out), "--source", str(self.code)],
                               capture_output=True, text=True)
+
+    def run_generate(self, cache="cache"):
+        return subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
+                               "--out", str(self.out), "--cache", str(self.tmp / cache)],
+                              capture_output=True, text=True)
+
+    def assert_faults(self, cases, run):
+        """Each (name, change, expected): change() on a fresh copy of the content as it is now
+        makes run() fail with every expected text in its errors."""
+        pristine = Path(tempfile.mkdtemp(prefix="pristine-", dir=self.tmp))
+        shutil.rmtree(pristine)
+        shutil.copytree(self.content, pristine)
+        for name, change, expected in cases:
+            with self.subTest(fault=name):
+                shutil.rmtree(self.content)
+                shutil.copytree(pristine, self.content)
+                for f in self.code.iterdir():
+                    f.unlink()
+                change()
+                done = run()
+                self.assertEqual(done.returncode, 1, done.stdout)
+                for text in expected:
+                    self.assertIn(text, done.stderr)
 
     def edit_json(self, relative, change):
         path = self.content / relative
@@ -163,21 +184,12 @@ class ContentPipelineTest(unittest.TestCase):
             ("a piece count that differs at the separator", {}, {"en": "Yes|No|Maybe"},
              ["'Answers/1'", "number of '|' pieces", "3 in en"]),
         ]
-        pristine = self.tmp / "pristine"
-        shutil.copytree(self.content, pristine)
-        for name, entry, texts, expected in faults:
-            with self.subTest(fault=name):
-                shutil.rmtree(self.content)
-                shutil.copytree(pristine, self.content)
-                self.edit_json("voices/lines.json", lambda d: d["voices"][4].update(entry))
-                if texts:
-                    self.edit_json("localization/terms.json", lambda d: d["Answers/1"].update(texts))
-                done = subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
-                                       "--out", str(self.out), "--cache", str(self.tmp / "cache")],
-                                      capture_output=True, text=True)
-                self.assertEqual(done.returncode, 1)
-                for text in expected:
-                    self.assertIn(text, done.stderr)
+        def change(entry, texts):
+            self.edit_json("voices/lines.json", lambda d: d["voices"][4].update(entry))
+            if texts:
+                self.edit_json("localization/terms.json", lambda d: d["Answers/1"].update(texts))
+        self.assert_faults([(name, lambda e=entry, t=texts: change(e, t), expected)
+                            for name, entry, texts, expected in faults], self.run_generate)
 
     def test_a_clip_with_a_length_is_its_word_then_silence_at_its_own_address_a_language(self):
         # A digit: each language at an address of its own, English in another espeak voice, every
@@ -213,19 +225,10 @@ class ContentPipelineTest(unittest.TestCase):
             ("addresses and an address", {"address": "Voice/{lang}/x.mp3"}, ["voices[4]", "addresses needs"]),
             ("an espeak voice for no language", {"espeak": {"fr": "fr"}}, ["voices[4]", "espeak needs"]),
         ]
-        pristine = self.tmp / "pristine"
-        shutil.copytree(self.content, pristine)
-        for name, change, expected in faults:
-            with self.subTest(fault=name):
-                shutil.rmtree(self.content)
-                shutil.copytree(pristine, self.content)
-                self.edit_json("voices/lines.json", lambda d: d["voices"][4].update(change))
-                done = subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
-                                       "--out", str(self.out), "--cache", str(self.tmp / "cache-faults")],
-                                      capture_output=True, text=True)
-                self.assertEqual(done.returncode, 1, done.stdout)
-                for text in expected:
-                    self.assertIn(text, done.stderr)
+        self.assert_faults(
+            [(name, lambda c=change: self.edit_json("voices/lines.json", lambda d: d["voices"][4].update(c)),
+              expected) for name, change, expected in faults],
+            lambda: self.run_generate("cache-faults"))
 
     def test_a_second_run_regenerates_nothing_and_a_changed_source_only_itself(self):
         self.assertIn(f"{OUTPUTS} generated assets: {OUTPUTS} generated, 0 cached", self.generate())
@@ -315,19 +318,7 @@ class ContentPipelineTest(unittest.TestCase):
              ["voices[3]", "piece 1 of term 'Guide/1' is empty"]),
         ]
         self.generate()
-        pristine = self.tmp / "pristine"
-        shutil.copytree(self.content, pristine)
-        for name, change, expected in cases:
-            with self.subTest(fault=name):
-                shutil.rmtree(self.content)
-                shutil.copytree(pristine, self.content)
-                for f in self.code.iterdir():
-                    f.unlink()
-                change()
-                done = self.check()
-                self.assertEqual(done.returncode, 1, done.stdout)
-                for text in expected:
-                    self.assertIn(text, done.stderr)
+        self.assert_faults(cases, self.check)
 
     def test_a_broken_manifest_fails_with_its_place(self):
         cases = [
@@ -348,19 +339,8 @@ class ContentPipelineTest(unittest.TestCase):
              lambda d: d["Guide/1"].update({"zh-HK": "㩒一下;耳仔;停止"}),
              ["'Guide/1'", "number of ';' pieces", "3 in zh-HK"]),
         ]
-        pristine = self.tmp / "pristine"
-        shutil.copytree(self.content, pristine)
-        for name, relative, change, expected in cases:
-            with self.subTest(fault=name):
-                shutil.rmtree(self.content)
-                shutil.copytree(pristine, self.content)
-                self.edit_json(relative, change)
-                done = subprocess.run([sys.executable, SCRIPT, "generate", "--content", str(self.content),
-                                       "--out", str(self.out), "--cache", str(self.tmp / "cache")],
-                                      capture_output=True, text=True)
-                self.assertEqual(done.returncode, 1)
-                for text in expected:
-                    self.assertIn(text, done.stderr)
+        self.assert_faults([(name, lambda r=relative, c=change: self.edit_json(r, c), expected)
+                            for name, relative, change, expected in cases], self.run_generate)
 
 
 if __name__ == "__main__":
