@@ -32,7 +32,8 @@ std::vector<std::string> UILevel_1_1_PlayAudio::Addresses() {
 }
 
 engine::Task<void> UILevel_1_1_PlayAudio::PreloadAb() {
-    const auto clips = co_await Utils::PreloadAbObj<engine::AudioClip>(Addresses(), [](float p) {
+    const auto addresses = Addresses();
+    const auto clips = co_await Utils::PreloadAbObj<engine::AudioClip>(addresses, [](float p) {
         engine::MessageBroker::Default().Publish(LoadingPanelProgress{p * 0.5f + 0.5f});
     });
     for (const auto& clip : clips) {
@@ -44,7 +45,7 @@ engine::Task<void> UILevel_1_1_PlayAudio::PreloadAb() {
                                                   : twAudios;
         slot[static_cast<std::size_t>(found->second.idx)] = clip;
     }
-    if (clips.size() != Addresses().size())
+    if (clips.size() != addresses.size())
         engine::log::Error("Level 1001: {} of the 30 digit clips loaded", clips.size());
     isPreloadAb = true;
 }

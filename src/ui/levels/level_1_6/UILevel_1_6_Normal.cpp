@@ -200,6 +200,15 @@ void UILevel_1_6_Normal::ShowCard() {
         _buttons[i]->SetActive(has);
     }
     Shuffle();
+    // The order the card is read in: the shown answers from the top down, by their ids.
+    readingOrder_.clear();
+    for (int id = 0; id < static_cast<int>(_buttons.size()); ++id)
+        if (_buttons[static_cast<std::size_t>(id)]->ActiveSelf())
+            readingOrder_.push_back(id);
+    std::sort(readingOrder_.begin(), readingOrder_.end(), [this](int a, int b) {
+        return _buttons[static_cast<std::size_t>(a)]->Transform().anchoredPosition.y >
+               _buttons[static_cast<std::size_t>(b)]->Transform().anchoredPosition.y;
+    });
     Bg->SetActive(true);
     engine::ui::TweenAnchoredY(
         *Bg, 0, kSlideSeconds,
@@ -208,7 +217,7 @@ void UILevel_1_6_Normal::ShowCard() {
 }
 
 void UILevel_1_6_Normal::ReadCard(int question, int step) {
-    if (question != _nowIdx || !Bg->ActiveSelf() || step > static_cast<int>(_buttons.size()))
+    if (question != _nowIdx || !Bg->ActiveSelf() || step > static_cast<int>(readingOrder_.size()))
         return;  // answered, or read to the end
     // Most children who play cannot read yet: the question is said, then each answer from the
     // top down, its button grown a little while it is heard.
@@ -218,17 +227,8 @@ void UILevel_1_6_Normal::ReadCard(int question, int step) {
         address = fmt::format("{}Level6_Topic_{}_{}.mp3", kVoiceFolder, question,
                               VoiceLanguageCode(GameConfig::GameLanguage));
     } else {
-        std::vector<engine::ui::Node*> shown;
-        for (auto* candidate : _buttons)
-            if (candidate->ActiveSelf())
-                shown.push_back(candidate);
-        std::sort(shown.begin(), shown.end(), [](engine::ui::Node* a, engine::ui::Node* b) {
-            return a->Transform().anchoredPosition.y > b->Transform().anchoredPosition.y;
-        });
-        if (step > static_cast<int>(shown.size()))
-            return;
-        button = shown[static_cast<std::size_t>(step - 1)];
-        const auto id = std::find(_buttons.begin(), _buttons.end(), button) - _buttons.begin();
+        const int id = readingOrder_[static_cast<std::size_t>(step - 1)];
+        button = _buttons[static_cast<std::size_t>(id)];
         address = fmt::format("{}Level6_Answer_{}_{}_{}.mp3", kVoiceFolder, question, id,
                               VoiceLanguageCode(GameConfig::GameLanguage));
     }

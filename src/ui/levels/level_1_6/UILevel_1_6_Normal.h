@@ -80,6 +80,7 @@ class UILevel_1_6_Normal final : public engine::ui::Component {
     std::map<int, int> _topicScore;
     std::vector<engine::ui::Text*> _answerTexts;
     std::vector<engine::ui::Node*> _buttons;  // by id
+    std::vector<int> readingOrder_;           // the shown answers' ids, top down
     bool asking_ = false;
     std::mt19937 random_{std::random_device{}()};
     LineVoice voice_;
