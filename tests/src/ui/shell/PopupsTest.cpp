@@ -65,10 +65,12 @@ TEST_P(CountDownTest, ShowsEachNumberTicksAboveZeroAndEndsOnceWithTheStartSignal
     StepTo(start, c.seconds + 0.5);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(app->Panels().Get("UILevel_CountDownPanel")) << "closes itself";
-    // Clips load on the workers: the first of each is heard a little after its second.
-    EXPECT_TRUE(Until([&] { return Count(kGo) == 1; }));
-    EXPECT_EQ(Count(kTick), c.seconds) << "a tick for each number above 0, none at 0";
+    // Clips load on the workers: the first of each is heard a little after its second, and on a
+    // busy machine the start signal's load may finish before the tick's.
+    EXPECT_TRUE(Until([&] { return Count(kGo) == 1 && Count(kTick) >= c.seconds; }));
     loop.Steps(30, 0.1);
+    EXPECT_EQ(Count(kGo), 1);
+    EXPECT_EQ(Count(kTick), c.seconds) << "a tick for each number above 0, none at 0";
     EXPECT_EQ(ends, 1);
 }
 
