@@ -21,8 +21,10 @@ run: build
 run-server: build
 	$(BUILD)/server/sprout-server $(ARGS)
 
+# One test more than cores: the end-to-end runs spend most of their time waiting on real time
+# (digits spoken at their pace, a child's pauses), and a waiting test should not hold a core.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && ctest --output-on-failure -j $$(( $(JOBS) + 1 )) --timeout 300
 
 bench: build
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS) >&2
